@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in release mode and runs them. "brief" runs each only long enough to
+# prove it works (as CI does); without it the figures are measured properly.
+set -euo pipefail
+mode=${1:-full}
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQLM_GTK=OFF >/dev/null
+cmake --build build/release -j "$(nproc)"
+
+min_time=1
+[ "$mode" = brief ] && min_time=0.01
+for b in build/release/bench/*/bench_*; do
+  [ -x "$b" ] || continue
+  echo "bench: $(basename "$b")"
+  "$b" --benchmark_min_time="$min_time"
+done
