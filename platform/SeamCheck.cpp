@@ -1,0 +1,12 @@
+// Compiles the desktop seam headers together, so a break in any of them fails the build.
+#include "platform/Browser.h"
+#include "platform/Desktop.h"
+#include "platform/EventLoop.h"
+#include "platform/Geometry.h"
+#include "platform/Menu.h"
+#include "platform/Processes.h"
+#include "platform/Shell.h"
+#include "platform/SkinEngine.h"
+#include "platform/Transfer.h"
+#include "platform/Tray.h"
+#include "platform/Window.h"
