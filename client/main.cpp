@@ -1,0 +1,34 @@
+// qlm, the client. This is the one place that picks the desktop it runs on.
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "client/ClientProgram.h"
+
+namespace {
+
+std::string executableFolder(const char* argv0) {
+  std::error_code error;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) self = std::filesystem::absolute(argv0, error);
+  return self.parent_path().string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  platform::headless::HeadlessCommandLine headless;
+  std::string error = platform::headless::takeHeadlessArguments(arguments, headless);
+  client::RunSettings settings;
+  if (error.empty())
+    error = client::takeClientArguments(arguments, executableFolder(argv[0]), settings);
+  if (!error.empty()) {
+    std::cerr << "qlm: " << error << "\n" << client::usage();
+    return 2;
+  }
+  if (headless.headless) return client::runHeadlessClient(headless, settings, std::cerr);
+  std::cerr << "qlm: this build has no screen desktop; run it with --headless\n";
+  return 2;
+}
