@@ -21,8 +21,8 @@ struct DocumentWrite {
     InnerHtml,      // the element with id `target` gets value as its innerHTML
   };
   Kind kind = Kind::InnerHtml;
-  std::string target;
-  std::string value;
+  std::string target{};
+  std::string value{};
 
   static DocumentWrite bodyAttribute(std::string name, std::string value) {
     return {Kind::BodyAttribute, std::move(name), std::move(value)};
@@ -39,9 +39,9 @@ struct DocumentWrite {
 // page as it was. Setting `rewrittenUrl` asks the browser to load that address instead; a backend
 // that cannot honour the rewrite loads the original address.
 struct BeforeNavigate {
-  std::string url;
+  std::string url{};
   bool cancel = false;
-  std::optional<std::string> rewrittenUrl;
+  std::optional<std::string> rewrittenUrl{};
 };
 
 // Browser commands whose availability CommandStateChange reports.

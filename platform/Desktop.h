@@ -36,8 +36,8 @@
 namespace platform {
 
 struct Screen {
-  Size size;      // the whole screen
-  Rect workArea;  // the screen less the taskbar and docked bars
+  Size size{};      // the whole screen
+  Rect workArea{};  // the screen less the taskbar and docked bars
   int twipsPerPixelX = 15;
   int twipsPerPixelY = 15;
 };

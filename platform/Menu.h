@@ -10,10 +10,10 @@ namespace platform {
 class Window;
 
 struct MenuItem {
-  std::string name;     // the program's name for the item ("menu_quit"); unique within the tree
-  std::string caption;  // "-" makes the item a separator
-  std::vector<MenuItem> children;  // an item with children opens a submenu
-  std::function<void()> onClick;   // runs when the user chooses the item
+  std::string name{};     // the program's name for the item ("menu_quit"); unique within the tree
+  std::string caption{};  // "-" makes the item a separator
+  std::vector<MenuItem> children{};  // an item with children opens a submenu
+  std::function<void()> onClick{};   // runs when the user chooses the item
 
   bool isSeparator() const { return caption == "-"; }
 };

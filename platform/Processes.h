@@ -10,7 +10,7 @@ namespace platform {
 
 struct ProcessEntry {
   std::int64_t id = 0;
-  std::string imageName;  // the program's file name without folder ("qlm.exe", "qlm")
+  std::string imageName{};  // the program's file name without folder ("qlm.exe", "qlm")
 };
 
 class Processes {

@@ -11,16 +11,16 @@ namespace platform {
 enum class ShowMode { Hidden, Normal };
 
 struct StartRequest {
-  std::string program;  // full path of the program
-  std::vector<std::string> arguments;
-  std::string workingFolder;  // empty: the current folder
+  std::string program{};  // full path of the program
+  std::vector<std::string> arguments{};
+  std::string workingFolder{};  // empty: the current folder
   ShowMode show = ShowMode::Normal;
   bool wait = false;  // wait for the program to end
 };
 
 struct StartResult {
   bool started = false;
-  std::optional<int> exitCode;  // when waited for and it ended normally
+  std::optional<int> exitCode{};  // when waited for and it ended normally
 };
 
 class Shell {

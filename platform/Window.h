@@ -24,8 +24,8 @@ class Widget {
 };
 
 struct ControlSpec {
-  std::string name;
-  Rect bounds;  // inside the window
+  std::string name{};
+  Rect bounds{};  // inside the window
   bool visible = true;
   bool enabled = true;
 };
@@ -78,7 +78,7 @@ class TextBox : public Control {
 };
 
 struct SliderSpec {
-  ControlSpec control;
+  ControlSpec control{};
   int minimum = 0;
   int maximum = 10;
   int smallStep = 1;
@@ -114,15 +114,15 @@ enum class Border {
 enum class StartPosition { Manual, CenterScreen };
 
 struct WindowSpec {
-  std::string name;     // "Form1", "rwForm": the program's name, used in traces and scripts
-  std::string caption;  // title text
-  Rect bounds;          // left and top are used only with StartPosition::Manual
+  std::string name{};     // "Form1", "rwForm": the program's name, used in traces and scripts
+  std::string caption{};  // title text
+  Rect bounds{};          // left and top are used only with StartPosition::Manual
   StartPosition startPosition = StartPosition::Manual;
   Border border = Border::FixedDialog;
   bool showInTaskbar = false;
   bool minimizeButton = false;
   bool maximizeButton = false;
-  std::string iconPath;  // empty: the program's default icon
+  std::string iconPath{};  // empty: the program's default icon
 };
 
 // A top-level window. It is created hidden. The backend never closes or destroys it by itself: a
