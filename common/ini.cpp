@@ -166,14 +166,12 @@ std::string_view storableValue(std::string_view value, IniValue kind) {
   return kind == IniValue::Standard ? limitCharacters(value, kWriteLimitCharacters) : value;
 }
 
-// A name that would read back as another line kind (a section, a comment, a longer key) cannot
-// be stored.
-bool validName(std::string_view name) {
+}  // namespace
+
+bool profileNameAllowed(std::string_view name) {
   return name.find_first_of(std::string_view("\r\n\0=[]", 6)) == std::string_view::npos &&
          !trim(name).starts_with(';');
 }
-
-}  // namespace
 
 std::optional<std::string_view> profileValue(std::string_view content, std::string_view section,
                                              std::string_view key) {
@@ -220,7 +218,7 @@ std::string iniRead(const std::filesystem::path& file, std::string_view section,
 
 bool iniWrite(const std::filesystem::path& file, std::string_view section, std::string_view key,
               std::string_view value, IniValue kind) {
-  if (!validName(section) || !validName(key)) return false;
+  if (!profileNameAllowed(section) || !profileNameAllowed(key)) return false;
   std::error_code ec;
   const bool exists = std::filesystem::exists(file, ec);
   const std::optional<std::string> content = exists ? readWholeFile(file) : std::string();

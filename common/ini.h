@@ -38,5 +38,8 @@ std::optional<std::string_view> profileValue(std::string_view content, std::stri
                                              std::string_view key);
 std::string profileWithValue(std::string_view content, std::string_view section,
                              std::string_view key, std::string_view value);
+// False for a name that would read back as another kind of line (a section, a comment, a key
+// and its value, several lines); iniWrite refuses such names.
+bool profileNameAllowed(std::string_view name);
 
 }  // namespace cy
