@@ -105,7 +105,9 @@ Site::Site() {
   });
 }
 
-std::string Site::root() const { return server_.url("/"); }
+std::string Site::root() const {
+  return server_.url("/");
+}
 
 void Site::reply(const std::string& path, const std::string& utf8Text, int status) {
   replyBytes(path, cy::toGbk(utf8Text), status);
@@ -116,7 +118,9 @@ void Site::replyBytes(const std::string& path, const std::string& bytes, int sta
   replies_[path] = {status, bytes};
 }
 
-std::vector<std::string> Site::targets() { return server_.targets(); }
+std::vector<std::string> Site::targets() {
+  return server_.targets();
+}
 
 std::vector<std::string> Site::targetsTo(const std::string& path) {
   std::vector<std::string> matching;
@@ -189,9 +193,13 @@ std::string ClientRun::successReply(const std::string& money, const std::string&
          "[/dengji][id]1234[/id][txurl]" + site.root() + "img/1234.jpg[/txurl][fbq]5[/fbq]";
 }
 
-std::vector<TraceEvent> ClientRun::trace() { return parseTrace(traceText_.str()); }
+std::vector<TraceEvent> ClientRun::trace() {
+  return parseTrace(traceText_.str());
+}
 
-std::size_t ClientRun::mark() { return trace().size(); }
+std::size_t ClientRun::mark() {
+  return trace().size();
+}
 
 std::vector<TraceEvent> ClientRun::traceSince(std::size_t from) {
   std::vector<TraceEvent> all = trace();
