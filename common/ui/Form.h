@@ -14,13 +14,9 @@ namespace ui {
 
 // What a form class offers the lifecycle. `onLoad()` is required; `onUnload()` (runs before the
 // form is destroyed), `bool queryUnload()` (false refuses the unload) and `platform::Window&
-// window()` (hidden at unload) are used when the form has them.
+// window()` (hidden at unload) are used when the form has them. The requirement is checked where
+// the slot is used, not where it is named, so that a form may name its own slot type.
 template <class F>
-concept FormClass = requires(F& form) {
-  form.onLoad();
-};
-
-template <FormClass F>
 class FormSlot {
  public:
   using Factory = std::function<std::unique_ptr<F>()>;
@@ -38,6 +34,8 @@ class FormSlot {
   // the same form. A form unloaded during its own load stays usable until the current callback
   // returns.
   F& get() {
+    static_assert(
+        requires(F & f) { f.onLoad(); }, "a form has an onLoad() handler");
     if (form_) return *form_;
     form_ = factory_();
     F* form = form_.get();
