@@ -1,6 +1,8 @@
 #include "site/DemoSite.h"
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -139,10 +141,12 @@ void DemoSite::stop() {
 void DemoSite::route() {
   server_->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
   // Address reuse only: with port reuse as well, a second site on a taken port would silently
-  // share it with the first instead of failing.
+  // share it with the first instead of failing. No delay: a reply goes out as headers and body
+  // in two writes, which would otherwise wait for the client's delayed acknowledgement.
   server_->set_socket_options([](int sock) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
   });
   server_->set_keep_alive_max_count(100);
   server_->Get(

@@ -162,9 +162,7 @@ ClaimResult SiteState::claim(const std::string& memberId, const std::string& max
   std::lock_guard lock(mutex_);
   publishDue();
   MemberState* state = findLocked(memberId);
-  bool exists = std::any_of(tasks_.begin(), tasks_.end(),
-                            [&](const PublishedTask& t) { return t.maxid == maxid; });
-  if (state == nullptr || !exists) return ClaimResult::NoSuchTask;
+  if (state == nullptr || findTaskLocked(maxid) == nullptr) return ClaimResult::NoSuchTask;
   if (std::find(state->claimed.begin(), state->claimed.end(), maxid) != state->claimed.end()) {
     return ClaimResult::AlreadyClaimed;
   }
@@ -181,10 +179,9 @@ std::vector<PublishedTask> SiteState::tasks() {
 std::optional<PublishedTask> SiteState::task(const std::string& maxid) {
   std::lock_guard lock(mutex_);
   publishDue();
-  for (const PublishedTask& t : tasks_) {
-    if (t.maxid == maxid) return t;
-  }
-  return std::nullopt;
+  const PublishedTask* found = findTaskLocked(maxid);
+  if (found == nullptr) return std::nullopt;
+  return *found;
 }
 
 std::optional<PublishedNotice> SiteState::notice(const std::string& id) {
@@ -278,6 +275,13 @@ std::string SiteState::applyPersonal(MemberState& state, const Event& event) {
 MemberState* SiteState::findLocked(const std::string& accountOrId) {
   for (MemberState& state : members_) {
     if (namesMember(state.member, accountOrId)) return &state;
+  }
+  return nullptr;
+}
+
+const PublishedTask* SiteState::findTaskLocked(const std::string& maxid) const {
+  for (const PublishedTask& t : tasks_) {
+    if (t.maxid == maxid) return &t;
   }
   return nullptr;
 }

@@ -93,6 +93,7 @@ class SiteState {
   std::string apply(const Event& event);
   std::string applyPersonal(MemberState& state, const Event& event);
   MemberState* findLocked(const std::string& accountOrId);
+  const PublishedTask* findTaskLocked(const std::string& maxid) const;
   Verdict verifyLocked(const Credentials& credentials);
   std::string nowText() const;
   long long today() const;

@@ -15,6 +15,17 @@ namespace {
 
 using sitetest::TempDir;
 
+// `load` must refuse its input with a SiteDataError whose message holds `message`.
+template <typename Load>
+void expectRefused(const Load& load, const std::string& input, const std::string& message) {
+  try {
+    load();
+    ADD_FAILURE() << "accepted: " << input;
+  } catch (const site::SiteDataError& e) {
+    EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+  }
+}
+
 TEST(SiteText, GbkOnTheWireIsTwoBytesPerChineseCharacter) {
   // "密码错误" in GBK, from the code page's table.
   EXPECT_EQ(site::utf8ToGbk("密码错误"), "\xC3\xDC\xC2\xEB\xB4\xED\xCE\xF3");
@@ -145,12 +156,7 @@ TEST(SiteMembers, ReadsMembersAndRejectsBrokenOnes) {
   };
   for (const Bad& b : bad) {
     auto file = dir.write("members.txt", b.content);
-    try {
-      site::loadMembers(file);
-      ADD_FAILURE() << "accepted: " << b.content;
-    } catch (const site::SiteDataError& e) {
-      EXPECT_NE(std::string(e.what()).find(b.message), std::string::npos) << e.what();
-    }
+    expectRefused([&] { site::loadMembers(file); }, b.content, b.message);
   }
   EXPECT_THROW(site::loadMembers(dir.path() / "missing.txt"), site::SiteDataError);
 }
@@ -198,13 +204,8 @@ TEST(SiteTimeline, RejectsBrokenLinesWithFileAndLine) {
   std::vector<site::Member> members = {site::parseMember("account=demo | password=p | id=1")};
   for (const Bad& b : bad) {
     auto file = dir.write("timeline.txt", std::string("0 task title=first\n") + b.line + "\n");
-    try {
-      site::loadTimeline(file,
-                         [&](const site::Event& e) { site::checkMemberReference(members, e); });
-      ADD_FAILURE() << "accepted: " << b.line;
-    } catch (const site::SiteDataError& e) {
-      EXPECT_NE(std::string(e.what()).find(b.message), std::string::npos) << e.what();
-    }
+    auto check = [&](const site::Event& e) { site::checkMemberReference(members, e); };
+    expectRefused([&] { site::loadTimeline(file, check); }, b.line, b.message);
   }
 }
 
