@@ -1,6 +1,8 @@
 #include "common/Gbk.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 #include "platform/Services.h"
@@ -16,8 +18,15 @@ platform::TextCodec& codec() {
 
 }  // namespace
 
+// Eight bytes at a time: a word is ASCII when none of its bytes has the top bit set.
 bool isAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
+  size_t k = 0;
+  for (; k + 8 <= text.size(); k += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + k, 8);
+    if (word & 0x8080808080808080ull) return false;
+  }
+  return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(k), text.end(),
                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 

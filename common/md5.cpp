@@ -152,8 +152,11 @@ Digest digest(const void* data, std::size_t size) {
 }
 
 std::string md5Hex(std::string_view text) {
-  const std::string bytes = cy::toGbk(text);
-  const Digest d = digest(bytes.data(), bytes.size());
+  // ASCII text is its own GBK bytes; only other text needs converting.
+  const Digest d = cy::isAscii(text) ? digest(text.data(), text.size()) : [&] {
+    const std::string bytes = cy::toGbk(text);
+    return digest(bytes.data(), bytes.size());
+  }();
   return cy::toHex(d.data(), d.size());
 }
 

@@ -1,5 +1,5 @@
-// Reply fields from any text with any markers: never crashes, and the value is always the text
-// right after the first opening marker, free of the closing marker and of a further opening one.
+// Reply fields from any text with any markers: never crashes, and agrees with the field rules
+// followed step by step.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdlib>
@@ -8,15 +8,20 @@
 
 namespace {
 
+// The field rules step by step, as plainly as they read: the fast reader must agree.
+std::string byTheRules(std::string_view text, std::string_view open, std::string_view close) {
+  if (text.find(open) == std::string_view::npos || text.find(close) == std::string_view::npos) {
+    return {};
+  }
+  const size_t begin = text.find(open) + open.size();
+  const size_t next = text.find(open, begin);
+  const std::string_view segment =
+      next == std::string_view::npos ? text.substr(begin) : text.substr(begin, next - begin);
+  return std::string(segment.substr(0, segment.find(close)));
+}
+
 void check(const std::string& text, const std::string& open, const std::string& close) {
-  const std::string value = cy::getTagValue(text, open, close);
-  if (value.empty()) return;
-  const size_t at = text.find(open);
-  const bool holds = at != std::string::npos &&
-                     text.compare(at + open.size(), value.size(), value) == 0 &&
-                     (close.empty() || value.find(close) == std::string::npos) &&
-                     (open.empty() || value.find(open) == std::string::npos);
-  if (!holds) std::abort();
+  if (cy::getTagValue(text, open, close) != byTheRules(text, open, close)) std::abort();
 }
 
 }  // namespace
