@@ -83,8 +83,10 @@ void configure(CURL* curl, Transfer& t) {
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+  // At least 1 ms: libcurl reads 0 as "its own default".
+  const auto connectPhases = t.timeouts.resolve + t.timeouts.connect;
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
-                   static_cast<long>((t.timeouts.resolve + t.timeouts.connect).count()));
+                   static_cast<long>(std::max<milliseconds::rep>(1, connectPhases.count())));
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
                    static_cast<curl_off_t>(t.request.maxBodyBytes));
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -35,21 +36,12 @@ class FileDescriptor {
   int fd_;
 };
 
-bool readExactly(int fd, unsigned char* data, size_t size) {
+// Runs read() or write() until all `size` bytes have moved; false on an error or an early end.
+template <typename Data, typename Io>
+bool transferAll(int fd, Data* data, size_t size, Io io) {
   size_t done = 0;
   while (done < size) {
-    const ssize_t n = read(fd, data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool writeAll(int fd, const unsigned char* data, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = write(fd, data + done, size - done);
+    const ssize_t n = io(fd, data + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
@@ -67,7 +59,7 @@ bool loadKey(const std::filesystem::path& file, Key& key) {
       st.st_size != static_cast<off_t>(key.size())) {
     return false;
   }
-  return readExactly(fd.get(), key.data(), key.size());
+  return transferAll(fd.get(), key.data(), key.size(), ::read);
 }
 
 // Creates the folders down to the key file's folder, private to the user where we create them.
@@ -89,7 +81,7 @@ bool createKey(const std::filesystem::path& file) {
   if (fd.get() < 0) return false;
   KeyHolder fresh;
   randombytes_buf(fresh.key.data(), fresh.key.size());
-  const bool written = writeAll(fd.get(), fresh.key.data(), fresh.key.size()) &&
+  const bool written = transferAll(fd.get(), fresh.key.data(), fresh.key.size(), ::write) &&
                        fchmod(fd.get(), 0600) == 0 && fsync(fd.get()) == 0;
   const bool published = written && (link(pattern.c_str(), file.c_str()) == 0 || errno == EEXIST);
   unlink(pattern.c_str());
