@@ -95,7 +95,8 @@ GtkWidget* newView(GtkDesktopImpl& desktop) {
 class GtkBrowserImpl final : public GtkControl<Browser> {
  public:
   GtkBrowserImpl(GtkWindowImpl& owner, const ControlSpec& spec)
-      : GtkControl(owner, spec, newView(owner.desktop())), view_(WEBKIT_WEB_VIEW(widget_)),
+      : GtkControl(owner, spec, newView(owner.desktop())),
+        view_(WEBKIT_WEB_VIEW(widget_)),
         cancellable_(g_cancellable_new()) {
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
     // The local start page and its fragments live beside the program.
@@ -121,6 +122,7 @@ class GtkBrowserImpl final : public GtkControl<Browser> {
 
   void navigate(const std::string& url) override {
     if (url.empty()) return;
+    requested_ = true;
     webkit_web_view_load_uri(view_, toUri(url).c_str());
   }
   void goBack() override {
@@ -153,7 +155,7 @@ class GtkBrowserImpl final : public GtkControl<Browser> {
   ScriptAnswer evaluate(const std::string& script) {
     auto alive = alive_;
     const Milliseconds limit = owner_.desktop().options().documentWait;
-    if (loading_ && deciding_ == 0) runLoopUntil([&] { return !*alive || !loading_; }, limit);
+    if (busy() && deciding_ == 0) runLoopUntil([&] { return !*alive || !busy(); }, limit);
     if (!*alive || !hasDocument_) return {};
     auto pending = std::make_shared<PendingScript>();
     webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
@@ -162,6 +164,9 @@ class GtkBrowserImpl final : public GtkControl<Browser> {
     runLoopUntil([&] { return pending->done; }, limit);
     return pending->answer;
   }
+
+  // A page is on its way: asked for, or loading.
+  bool busy() const { return requested_ || loading_; }
 
   // The task window's address rewrite reloads the whole view, which would put a frame's page in
   // the place of the page: pages with frames load the original address instead.
@@ -176,7 +181,8 @@ class GtkBrowserImpl final : public GtkControl<Browser> {
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     // A server's redirect belongs to the navigation that it redirects.
     if (webkit_navigation_action_is_redirect(action)) return FALSE;
-    const char* requested = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const char* requested =
+        webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     const std::string url = requested ? requested : "";
     if (std::exchange(reloading_, std::string()) == url && !url.empty()) {
       webkit_policy_decision_use(decision);
@@ -190,18 +196,19 @@ class GtkBrowserImpl final : public GtkControl<Browser> {
     ++deciding_;
     fire(onBeforeNavigate, event);
     std::string target = url;
-    if (*alive && !event.cancel && event.rewrittenUrl && *event.rewrittenUrl != url &&
-        mayRewrite())
+    if (*alive && !event.cancel && event.rewrittenUrl && *event.rewrittenUrl != url && mayRewrite())
       target = *event.rewrittenUrl;
     if (*alive) --deciding_;
 
     if (!*alive || event.cancel) {
+      if (*alive) requested_ = false;
       webkit_policy_decision_ignore(decision);
     } else if (target != url || newWindow) {
       // The engine cannot change the address of a navigation under way: it is dropped and the
       // view loads the address it should have (a page's new window opens in the same view).
       webkit_policy_decision_ignore(decision);
       reloading_ = target;
+      requested_ = true;
       owner_.desktop().loop().post([alive, this, target] {
         if (*alive) webkit_web_view_load_uri(view_, target.c_str());
       });
@@ -246,6 +253,7 @@ class GtkBrowserImpl final : public GtkControl<Browser> {
     auto* b = static_cast<GtkBrowserImpl*>(self);
     switch (event) {
       case WEBKIT_LOAD_STARTED:
+        b->requested_ = false;
         b->loading_ = true;
         b->failed_ = false;
         b->httpStatus_ = 0;
@@ -274,6 +282,7 @@ class GtkBrowserImpl final : public GtkControl<Browser> {
                                gpointer self) {
     auto* b = static_cast<GtkBrowserImpl*>(self);
     b->failed_ = true;
+    b->requested_ = false;
     if (!isCancellation(error)) fire(b->onNavigateError, std::string(uri ? uri : ""), -error->code);
     return TRUE;  // no engine error page: the page stays as it was
   }
@@ -293,6 +302,7 @@ class GtkBrowserImpl final : public GtkControl<Browser> {
   static void onProcessGone(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
     auto* b = static_cast<GtkBrowserImpl*>(self);
     b->hasDocument_ = false;
+    b->requested_ = false;
     b->loading_ = false;
   }
 
@@ -300,10 +310,11 @@ class GtkBrowserImpl final : public GtkControl<Browser> {
   GCancellable* cancellable_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool hasDocument_ = false;  // a page has been put in place
+  bool requested_ = false;    // navigate() was called and the load has not started yet
   bool loading_ = false;
   bool failed_ = false;
-  int httpStatus_ = 0;  // the error status of the page being loaded
-  int deciding_ = 0;    // before-navigate handlers running now
+  int httpStatus_ = 0;     // the error status of the page being loaded
+  int deciding_ = 0;       // before-navigate handlers running now
   std::string reloading_;  // the address this view is about to load after dropping a navigation
 };
 

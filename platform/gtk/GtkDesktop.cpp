@@ -76,7 +76,9 @@ gboolean runTask(gpointer task) {
   return G_SOURCE_REMOVE;
 }
 
-void deleteTask(gpointer task) { delete static_cast<Task*>(task); }
+void deleteTask(gpointer task) {
+  delete static_cast<Task*>(task);
+}
 
 }  // namespace
 
@@ -86,7 +88,9 @@ Milliseconds GlibLoop::now() const {
   return Milliseconds((g_get_monotonic_time() - start_) / 1000);
 }
 
-std::unique_ptr<Timer> GlibLoop::createTimer() { return std::make_unique<GlibTimer>(); }
+std::unique_ptr<Timer> GlibLoop::createTimer() {
+  return std::make_unique<GlibTimer>();
+}
 
 void GlibLoop::post(std::function<void()> task) {
   g_idle_add_full(G_PRIORITY_DEFAULT, runTask, new Task(std::move(task)), deleteTask);
@@ -98,7 +102,9 @@ void GlibLoop::processPendingEvents() {
     g_main_context_iteration(nullptr, FALSE);
 }
 
-void GlibLoop::pause(Milliseconds duration) { g_usleep(static_cast<gulong>(duration.count()) * 1000); }
+void GlibLoop::pause(Milliseconds duration) {
+  g_usleep(static_cast<gulong>(duration.count()) * 1000);
+}
 
 int GlibLoop::run() {
   if (!std::exchange(quitRequested_, false)) {
@@ -132,7 +138,8 @@ struct Rgb {
 Rgb tinted(const Tint& tint, double hue, double saturation, double value) {
   hue = std::fmod(hue + tint.hue + 360.0, 360.0);
   const double s = tint.saturation / 100.0;
-  saturation = std::clamp(s >= 0 ? saturation + (1 - saturation) * s : saturation * (1 + s), 0.0, 1.0);
+  saturation =
+      std::clamp(s >= 0 ? saturation + (1 - saturation) * s : saturation * (1 + s), 0.0, 1.0);
   const double b = tint.brightness / 100.0;
   value = std::clamp(b >= 0 ? value + (1 - value) * b : value * (1 + b), 0.0, 1.0);
   double r, g, bl;
@@ -146,7 +153,9 @@ void setColor(cairo_t* cr, const Rgb& c, double alpha = 1.0) {
 
 constexpr double kBaseHue = 210;  // the fallback look is blue until a skin says otherwise
 
-bool startsWith(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
+bool startsWith(const std::string& s, std::string_view prefix) {
+  return s.rfind(prefix, 0) == 0;
+}
 
 // Height of the frame band that the fallback draws at the top of a skinned window, in pixels.
 int bandHeight(const std::string& item) {
@@ -196,9 +205,13 @@ void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) 
 
 // The kit's resource format is not defined yet: the folders are kept so that the kit's drawing
 // can read them when it lands, and until then every item is drawn with the fallbacks below.
-void GtkSkin::loadSkinResourceFromFolder(const std::string& folder) { folders_.push_back(folder); }
+void GtkSkin::loadSkinResourceFromFolder(const std::string& folder) {
+  folders_.push_back(folder);
+}
 
-void GtkSkin::init(Window& window, int) { record(window); }
+void GtkSkin::init(Window& window, int) {
+  record(window);
+}
 
 void GtkSkin::subclassWindow(Widget& widget, const std::string& item) {
   record(widget).item = item;
@@ -222,29 +235,39 @@ void GtkSkin::setHSB(int hue, int saturation, int brightness) {
            std::clamp(brightness, -100, 100)};
 }
 
-void GtkSkin::updateChildControlSkin(Window& window) { redraw(window); }
+void GtkSkin::updateChildControlSkin(Window& window) {
+  redraw(window);
+}
 
 void GtkSkin::refreshAllControls() {
   for (const auto& entry : records_) redraw(*entry.first);
 }
 
-void GtkSkin::menuEnableSkin(int enable) { menuSkinned_ = enable != 0; }
+void GtkSkin::menuEnableSkin(int enable) {
+  menuSkinned_ = enable != 0;
+}
 
-void GtkSkin::menuSetCurrentSkin(const std::string& item) { menuItem_ = item; }
+void GtkSkin::menuSetCurrentSkin(const std::string& item) {
+  menuItem_ = item;
+}
 
 void GtkSkin::buttonSetFont(Widget& button, const std::string& fontItem, int) {
   record(button).font = fontItem;
   redraw(button);
 }
 
-void GtkSkin::forget(const Widget& widget) { records_.erase(&widget); }
+void GtkSkin::forget(const Widget& widget) {
+  records_.erase(&widget);
+}
 
 const SkinRecord* GtkSkin::find(const Widget& widget) const {
   auto it = records_.find(&widget);
   return it == records_.end() ? nullptr : &it->second;
 }
 
-SkinRecord& GtkSkin::record(Widget& widget) { return records_[&widget]; }
+SkinRecord& GtkSkin::record(Widget& widget) {
+  return records_[&widget];
+}
 
 void GtkSkin::redraw(const Widget& widget) const {
   if (auto* native = dynamic_cast<const NativeWidget*>(&widget))
@@ -265,8 +288,8 @@ void GtkSkin::paintWindow(cairo_t* cr, const Widget& window, int width, int heig
   cairo_stroke(cr);
 }
 
-void GtkSkin::paintButton(cairo_t* cr, const Widget& button, const std::string& ownText,
-                          bool hover, bool enabled, int width, int height) const {
+void GtkSkin::paintButton(cairo_t* cr, const Widget& button, const std::string& ownText, bool hover,
+                          bool enabled, int width, int height) const {
   const SkinRecord* rec = find(button);
   const std::string item = rec ? rec->item : std::string();
   std::string text = ownText;
@@ -287,9 +310,12 @@ void GtkSkin::paintButton(cairo_t* cr, const Widget& button, const std::string& 
     cairo_stroke(cr);
     cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
   } else if (plainText) {
-    if (hover && startsWith(item, "static.link")) cairo_set_source_rgb(cr, 0.8, 0.2, 0.1);
-    else if (item == "alertTitle") cairo_set_source_rgb(cr, 1, 1, 1);
-    else cairo_set_source_rgb(cr, 0.15, 0.15, 0.15);
+    if (hover && startsWith(item, "static.link"))
+      cairo_set_source_rgb(cr, 0.8, 0.2, 0.1);
+    else if (item == "alertTitle")
+      cairo_set_source_rgb(cr, 1, 1, 1);
+    else
+      cairo_set_source_rgb(cr, 0.15, 0.15, 0.15);
   } else {
     setColor(cr, tinted(tint_, kBaseHue, 0.55, hover ? 0.95 : 0.85));
     roundedRect(cr, 0.5, 0.5, width - 1, height - 1, std::min(4.0, height / 3.0));
@@ -367,8 +393,8 @@ class GtkPictureImpl final : public GtkControl<Picture> {
  public:
   GtkPictureImpl(GtkWindowImpl& owner, const ControlSpec& spec)
       : GtkControl(owner, spec, gtk_drawing_area_new()) {
-    gtk_widget_add_events(widget_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                                       GDK_POINTER_MOTION_MASK);
+    gtk_widget_add_events(
+        widget_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK);
     g_signal_connect(widget_, "draw", G_CALLBACK(onDraw), this);
     g_signal_connect(widget_, "button-release-event", G_CALLBACK(onRelease), this);
     g_signal_connect(widget_, "motion-notify-event", G_CALLBACK(onMotion), this);
@@ -416,7 +442,8 @@ class GtkSliderImpl final : public GtkControl<Slider> {
       : GtkControl(owner, spec.control,
                    gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, spec.minimum,
                                             std::max(spec.minimum + 1, spec.maximum), 1)),
-        minimum_(spec.minimum), maximum_(std::max(spec.minimum, spec.maximum)) {
+        minimum_(spec.minimum),
+        maximum_(std::max(spec.minimum, spec.maximum)) {
     gtk_scale_set_draw_value(GTK_SCALE(widget_), FALSE);
     gtk_range_set_increments(GTK_RANGE(widget_), spec.smallStep, spec.largeStep);
     gtk_range_set_round_digits(GTK_RANGE(widget_), 0);
@@ -607,8 +634,11 @@ class UnavailableTransfer final : public Transfer {
 // ---- Windows ----------------------------------------------------------------------------------
 
 GtkWindowImpl::GtkWindowImpl(GtkDesktopImpl& desktop, const WindowSpec& spec)
-    : desktop_(desktop), name_(spec.name), caption_(spec.caption),
-      window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)), layout_(gtk_layout_new(nullptr, nullptr)) {
+    : desktop_(desktop),
+      name_(spec.name),
+      caption_(spec.caption),
+      window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)),
+      layout_(gtk_layout_new(nullptr, nullptr)) {
   GtkWindow* w = GTK_WINDOW(window_);
   gtk_window_set_title(w, caption_.c_str());
   gtk_window_set_decorated(w, spec.border != Border::None);
@@ -616,12 +646,13 @@ GtkWindowImpl::GtkWindowImpl(GtkDesktopImpl& desktop, const WindowSpec& spec)
   gtk_window_set_skip_taskbar_hint(w, !spec.showInTaskbar);
   gtk_window_set_skip_pager_hint(w, !spec.showInTaskbar);
   if (!spec.iconPath.empty()) gtk_window_set_icon_from_file(w, spec.iconPath.c_str(), nullptr);
-  gtk_widget_add_events(layout_, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK |
-                                     GDK_BUTTON_RELEASE_MASK);
+  gtk_widget_add_events(layout_,
+                        GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+  gtk_widget_add_events(window_, GDK_POINTER_MOTION_MASK);
   gtk_container_add(GTK_CONTAINER(window_), layout_);
   gtk_widget_show(layout_);
   g_signal_connect(layout_, "draw", G_CALLBACK(onDraw), this);
-  g_signal_connect(layout_, "motion-notify-event", G_CALLBACK(onMotion), this);
+  g_signal_connect(window_, "motion-notify-event", G_CALLBACK(onMotion), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(onDelete), this);
   g_signal_connect(window_, "configure-event", G_CALLBACK(onConfigure), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(onWindowState), this);
@@ -653,9 +684,13 @@ void GtkWindowImpl::show() {
   applyRegion();
 }
 
-void GtkWindowImpl::hide() { gtk_widget_hide(window_); }
+void GtkWindowImpl::hide() {
+  gtk_widget_hide(window_);
+}
 
-bool GtkWindowImpl::visible() const { return gtk_widget_get_visible(window_); }
+bool GtkWindowImpl::visible() const {
+  return gtk_widget_get_visible(window_);
+}
 
 void GtkWindowImpl::setCaption(const std::string& caption) {
   caption_ = caption;
@@ -664,8 +699,8 @@ void GtkWindowImpl::setCaption(const std::string& caption) {
 
 void GtkWindowImpl::setBounds(const Rect& bounds) {
   const Scale& s = desktop_.scale();
-  const bool resized = s.pxX(bounds.width) != s.pxX(bounds_.width) ||
-                       s.pxY(bounds.height) != s.pxY(bounds_.height);
+  const bool resized =
+      s.pxX(bounds.width) != s.pxX(bounds_.width) || s.pxY(bounds.height) != s.pxY(bounds_.height);
   bounds_ = bounds;
   const int width = std::max(1, s.pxX(bounds.width));
   const int height = std::max(1, s.pxY(bounds.height));
@@ -728,7 +763,9 @@ void GtkWindowImpl::setOpacity(int alpha) {
   gtk_widget_set_opacity(window_, std::clamp(alpha, 0, 255) / 255.0);
 }
 
-void GtkWindowImpl::focus() { gtk_window_present(GTK_WINDOW(window_)); }
+void GtkWindowImpl::focus() {
+  gtk_window_present(GTK_WINDOW(window_));
+}
 
 void GtkWindowImpl::beginCaptionDrag() {
   GdkWindow* surface = gtk_widget_get_window(window_);
@@ -743,7 +780,9 @@ void GtkWindowImpl::beginCaptionDrag() {
   gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, x, y, gtk_get_current_event_time());
 }
 
-void GtkWindowImpl::dropSystemFrame() { gtk_window_set_decorated(GTK_WINDOW(window_), FALSE); }
+void GtkWindowImpl::dropSystemFrame() {
+  gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);
+}
 
 template <class C, class... A>
 C& GtkWindowImpl::adopt(A&&... args) {
@@ -753,10 +792,18 @@ C& GtkWindowImpl::adopt(A&&... args) {
   return ref;
 }
 
-Button& GtkWindowImpl::addButton(const ControlSpec& spec) { return adopt<GtkButtonImpl>(spec); }
-Picture& GtkWindowImpl::addPicture(const ControlSpec& spec) { return adopt<GtkPictureImpl>(spec); }
-TextBox& GtkWindowImpl::addTextBox(const ControlSpec& spec) { return adopt<GtkTextBoxImpl>(spec); }
-Slider& GtkWindowImpl::addSlider(const SliderSpec& spec) { return adopt<GtkSliderImpl>(spec); }
+Button& GtkWindowImpl::addButton(const ControlSpec& spec) {
+  return adopt<GtkButtonImpl>(spec);
+}
+Picture& GtkWindowImpl::addPicture(const ControlSpec& spec) {
+  return adopt<GtkPictureImpl>(spec);
+}
+TextBox& GtkWindowImpl::addTextBox(const ControlSpec& spec) {
+  return adopt<GtkTextBoxImpl>(spec);
+}
+Slider& GtkWindowImpl::addSlider(const SliderSpec& spec) {
+  return adopt<GtkSliderImpl>(spec);
+}
 ProgressBar& GtkWindowImpl::addProgressBar(const ControlSpec& spec) {
   return adopt<GtkProgressBarImpl>(spec);
 }
@@ -777,8 +824,8 @@ bool GtkWindowImpl::overControl(int x, int y) const {
   const Scale& s = desktop_.scale();
   return std::any_of(controls_.begin(), controls_.end(), [&](const auto& control) {
     const Rect b = control->bounds();
-    return control->visible() && x >= s.pxX(b.left) && y >= s.pxY(b.top) &&
-           x < s.pxX(b.right()) && y < s.pxY(b.bottom());
+    return control->visible() && x >= s.pxX(b.left) && y >= s.pxY(b.top) && x < s.pxX(b.right()) &&
+           y < s.pxY(b.bottom());
   });
 }
 
@@ -791,8 +838,12 @@ gboolean GtkWindowImpl::onDraw(GtkWidget* widget, cairo_t* cr, gpointer self) {
 
 gboolean GtkWindowImpl::onMotion(GtkWidget*, GdkEventMotion* event, gpointer self) {
   auto* w = static_cast<GtkWindowImpl*>(self);
-  const int x = static_cast<int>(event->x);
-  const int y = static_cast<int>(event->y);
+  // Moves over controls that do not take the mouse come here too: the place is the layout's.
+  int originX = 0;
+  int originY = 0;
+  gdk_window_get_origin(gtk_layout_get_bin_window(GTK_LAYOUT(w->layout_)), &originX, &originY);
+  const int x = static_cast<int>(event->x_root) - originX;
+  const int y = static_cast<int>(event->y_root) - originY;
   if (w->overControl(x, y)) return FALSE;
   const Scale& s = w->desktop_.scale();
   fire(w->onMouseMove, Point{s.twX(x), s.twY(y)});
@@ -891,8 +942,8 @@ Screen GtkDesktopImpl::screen() {
   }
   const Scale& s = scale_;
   return Screen{Size{s.twX(whole.width), s.twY(whole.height)},
-                Rect{s.twX(work.x), s.twY(work.y), s.twX(work.width), s.twY(work.height)},
-                s.tppX, s.tppY};
+                Rect{s.twX(work.x), s.twY(work.y), s.twX(work.width), s.twY(work.height)}, s.tppX,
+                s.tppY};
 }
 
 std::unique_ptr<Window> GtkDesktopImpl::createWindow(const WindowSpec& spec) {
@@ -917,7 +968,9 @@ void GtkDesktopImpl::messageBox(const std::string& text, const std::string& titl
   gtk_widget_destroy(dialog);
 }
 
-void GtkDesktopImpl::viewDestroyed(WebKitWebView* view) { std::erase(views_, view); }
+void GtkDesktopImpl::viewDestroyed(WebKitWebView* view) {
+  std::erase(views_, view);
+}
 
 std::unique_ptr<Desktop> makeGtkDesktop(const GtkOptions& options) {
   if (!gtk_init_check(nullptr, nullptr)) return nullptr;

@@ -238,8 +238,12 @@ template <class Base>
 class GtkControl : public Base, public NativeWidget {
  public:
   GtkControl(GtkWindowImpl& owner, const ControlSpec& spec, GtkWidget* widget)
-      : owner_(owner), name_(spec.name), widget_(widget), bounds_(spec.bounds),
-        visible_(spec.visible), enabled_(spec.enabled) {
+      : owner_(owner),
+        name_(spec.name),
+        widget_(widget),
+        bounds_(spec.bounds),
+        visible_(spec.visible),
+        enabled_(spec.enabled) {
     gtk_layout_put(GTK_LAYOUT(owner.layout()), widget_, 0, 0);
     place();
     gtk_widget_set_visible(widget_, visible_);

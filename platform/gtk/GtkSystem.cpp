@@ -39,9 +39,8 @@ class GioShell final : public Shell {
                                      nullptr, nullptr, &error);
     } else {
       int status = 0;
-      result.started =
-          g_spawn_sync(folder, argv.data(), nullptr, G_SPAWN_CHILD_INHERITS_STDIN, nullptr,
-                       nullptr, nullptr, nullptr, &status, &error);
+      result.started = g_spawn_sync(folder, argv.data(), nullptr, G_SPAWN_CHILD_INHERITS_STDIN,
+                                    nullptr, nullptr, nullptr, nullptr, &status, &error);
       if (result.started && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     }
     g_clear_error(&error);
@@ -77,7 +76,8 @@ std::string imageName(const std::filesystem::path& process) {
 }
 
 bool allDigits(const std::string& s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
+  return !s.empty() &&
+         std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
 class ProcProcesses final : public Processes {
@@ -105,7 +105,11 @@ class ProcProcesses final : public Processes {
 
 }  // namespace
 
-std::unique_ptr<Shell> makeShell() { return std::make_unique<GioShell>(); }
-std::unique_ptr<Processes> makeProcesses() { return std::make_unique<ProcProcesses>(); }
+std::unique_ptr<Shell> makeShell() {
+  return std::make_unique<GioShell>();
+}
+std::unique_ptr<Processes> makeProcesses() {
+  return std::make_unique<ProcProcesses>();
+}
 
 }  // namespace platform::gtk

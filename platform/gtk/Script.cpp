@@ -21,7 +21,7 @@ std::size_t utf8Length(std::string_view s) {
   }
   if (lead >= 0xF0 && lead <= 0xF4) {
     if (!continuation(1) || !continuation(2) || !continuation(3)) return 0;
-    if (lead == 0xF0 && b(1) < 0x90) return 0;  // overlong
+    if (lead == 0xF0 && b(1) < 0x90) return 0;   // overlong
     if (lead == 0xF4 && b(1) >= 0x90) return 0;  // beyond U+10FFFF
     return 4;
   }
@@ -36,7 +36,8 @@ void appendEscaped(std::string& out, std::string_view ch) {
       out += c;
     } else if (static_cast<std::uint8_t>(c) < 0x20 || c == 0x7F) {
       char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(static_cast<std::uint8_t>(c)));
+      std::snprintf(buf, sizeof buf, "\\u%04x",
+                    static_cast<unsigned>(static_cast<std::uint8_t>(c)));
       out += buf;
     } else {
       out += c;
@@ -60,8 +61,8 @@ std::string call(std::string_view function, std::string_view argument) {
 }
 
 static_assert(static_cast<int>(DocumentWrite::Kind::BodyAttribute) == 0 &&
-              static_cast<int>(DocumentWrite::Kind::BodyStyle) == 1 &&
-              static_cast<int>(DocumentWrite::Kind::InnerHtml) == 2,
+                  static_cast<int>(DocumentWrite::Kind::BodyStyle) == 1 &&
+                  static_cast<int>(DocumentWrite::Kind::InnerHtml) == 2,
               "the write script numbers the kinds this way");
 
 }  // namespace
@@ -144,6 +145,8 @@ std::string checkedScript(std::string_view id) {
               jsonQuote(id));
 }
 
-std::string frameCountScript() { return "window.frames.length"; }
+std::string frameCountScript() {
+  return "window.frames.length";
+}
 
 }  // namespace platform::gtk
