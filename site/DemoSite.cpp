@@ -25,6 +25,8 @@ const char kGbkText[] = "text/plain; charset=GBK";
 const char kUtf8Text[] = "text/plain; charset=UTF-8";
 // A browser keeps its connections open; enough workers that idle ones never hold up a request.
 constexpr size_t kWorkerThreads = 32;
+// The site reads no bodies but the admin request's one line.
+constexpr size_t kMaxBody = 64 * 1024;
 
 // Query parameters are matched without regard to case, as the real site's pages match them.
 std::string param(const httplib::Request& req, const std::string& name) {
@@ -149,6 +151,7 @@ void DemoSite::route() {
     setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
   });
   server_->set_keep_alive_max_count(100);
+  server_->set_payload_max_length(kMaxBody);
   server_->Get(
       ".*", [this](const httplib::Request& req, httplib::Response& res) { handleGet(req, res); });
   server_->Post("/admin/publish", [this](const httplib::Request& req, httplib::Response& res) {

@@ -504,6 +504,9 @@ TEST(SiteAdmin, PublishesAtOnceAndRejectsBadRequests) {
     EXPECT_EQ(r->status, 400) << b.body;
     EXPECT_TRUE(r->body.starts_with(b.message)) << r->body;
   }
+  auto huge = site.publish("task title=" + std::string(100 * 1024, 'x'));
+  ASSERT_TRUE(huge);
+  EXPECT_EQ(huge->status, 413);
   // A rejected event changed nothing: the next message still gets the first id.
   EXPECT_EQ(site.publish("message member=demo | text=x")->body,
             "published message\nmember=10001 newmsgid=7001\n");
