@@ -16,3 +16,7 @@ for b in build/release/bench/*/bench_*; do
   echo "bench: $(basename "$b")"
   "$b" --benchmark_min_time="$min_time"
 done
+
+load_seconds=10
+[ "$mode" = brief ] && load_seconds=2
+bash bench/site/poll_load.sh build/release/site/qlm-demo-site "$load_seconds"
