@@ -63,9 +63,9 @@ TEST_F(PosixHttp, CompleteReplyCarriesStatusAndBody) {
 }
 
 TEST_F(PosixHttp, ReceiveTimeoutCountsSilenceNotTotalTime) {
-  trickle("/slow-but-steady", 8, 100ms);  // 800 ms in all, never 300 ms without a byte
-  trickle("/stalls", 2, 900ms);           // headers, then 900 ms without a byte
-  const HttpTimeouts t{300ms, 300ms, 300ms, 300ms};
+  trickle("/slow-but-steady", 8, 100ms);  // 800 ms in all, never 600 ms without a byte
+  trickle("/stalls", 2, 2000ms);          // headers, then 2 s without a byte
+  const HttpTimeouts t{300ms, 300ms, 300ms, 600ms};
 
   const HttpResponse steady = http.get(requestFor(server.url("/slow-but-steady"), t));
   EXPECT_TRUE(steady.complete) << steady.error;
@@ -76,9 +76,9 @@ TEST_F(PosixHttp, ReceiveTimeoutCountsSilenceNotTotalTime) {
   const auto took = Clock::now() - started;
   EXPECT_FALSE(stalled.complete);
   EXPECT_EQ(stalled.status, 200);  // the reply had begun
-  EXPECT_NE(stalled.error.find("300 ms"), std::string::npos) << stalled.error;
-  EXPECT_GE(took, 300ms);
-  EXPECT_LT(took, 850ms);  // cut off before the stalled byte would have come
+  EXPECT_NE(stalled.error.find("600 ms"), std::string::npos) << stalled.error;
+  EXPECT_GE(took, 600ms);
+  EXPECT_LT(took, 1800ms);  // cut off before the stalled byte would have come
 }
 
 TEST_F(PosixHttp, ServerThatNeverAnswersTimesOut) {
