@@ -6,6 +6,12 @@
 
 #include "client/ClientProgram.h"
 
+#ifdef QLM_LINUX_DESKTOP
+#include "client/core/App.h"
+#include "platform/gtk/GtkDesktop.h"
+#include "platform/posix/PosixServices.h"
+#endif
+
 namespace {
 
 std::string executableFolder(const char* argv0) {
@@ -29,6 +35,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (headless.headless) return client::runHeadlessClient(headless, settings, std::cerr);
+#ifdef QLM_LINUX_DESKTOP
+  if (auto desktop = platform::gtk::makeGtkDesktop()) {
+    auto services = platform::posix::installServices({.ui = desktop.get()});
+    client::App app(*desktop, settings);
+    app.Form1.get();
+    return desktop->loop().run();
+  }
+  std::cerr << "qlm: no display to open; run it with --headless\n";
+#else
   std::cerr << "qlm: this build has no screen desktop; run it with --headless\n";
+#endif
   return 2;
 }
