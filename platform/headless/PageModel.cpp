@@ -213,6 +213,12 @@ std::optional<bool> Page::checked(std::string_view id) {
   return element->attribute("checked") != nullptr;
 }
 
+bool Page::isPasswordField(std::string_view id) {
+  Node* element = elementById(id);
+  const std::string* type = element ? element->attribute("type") : nullptr;
+  return type && element->tag == "input" && lower(*type) == "password";
+}
+
 bool Page::fill(std::string_view id, std::string text) {
   Node* element = elementById(id);
   if (!element) return false;

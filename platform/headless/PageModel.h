@@ -46,6 +46,7 @@ class Page {
   std::optional<std::string> value(std::string_view id);
   // A checkbox's or radio button's state; none for a missing element or one that is not an input.
   std::optional<bool> checked(std::string_view id);
+  bool isPasswordField(std::string_view id);
   // What a person does: type into a field, tick or clear a box. False when the element cannot take
   // it.
   bool fill(std::string_view id, std::string text);

@@ -7,8 +7,6 @@ namespace platform::headless {
 
 namespace {
 
-constexpr std::string_view kMask = "***";
-
 std::string trimmedLower(std::string_view text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
     text.remove_prefix(1);
@@ -34,7 +32,7 @@ std::string maskPassword(std::string_view url) {
     at = valueStart;
     if (!fieldStart) continue;
     const std::size_t valueEnd = std::min(url.find_first_of("&#", valueStart), url.size());
-    if (valueEnd > valueStart) out += kMask;
+    if (valueEnd > valueStart) out += kMasked;
     at = valueEnd;
   }
   out.append(url.substr(at));
@@ -60,7 +58,7 @@ void RecordingObserver::settingWritten(const std::string& file, const std::strin
       .add("file", file)
       .add("section", section)
       .add("key", key)
-      .add("value", secret ? std::string(kMask) : value);
+      .add("value", secret ? std::string(kMasked) : value);
   if (inner_) inner_->settingWritten(file, section, key, value);
 }
 

@@ -110,6 +110,8 @@ class Driver {
 
   // Performs one action; returns an error text, empty on success.
   std::string perform(const Words& words);
+  // The action as the trace shows it: text typed into a password field is masked.
+  std::string traced(const Words& words);
   bool quitByScript() const { return quitByScript_; }
 
  private:
@@ -169,6 +171,14 @@ std::string Driver::perform(const Words& words) {
     return "\"" + action + "\" needs " + std::to_string(needed) + " argument" +
            (needed == 1 ? "" : "s");
   return (this->*handler)(words);
+}
+
+std::string Driver::traced(const Words& words) {
+  if (words[0] != "fill" || words.size() < 4) return words.rest(0);
+  std::string ignored;
+  auto* browser = find<HeadlessBrowser>(words[1], "browser", ignored);
+  if (!browser || !browser->isPasswordField(words[2])) return words.rest(0);
+  return words[0] + " " + words[1] + " " + words[2] + " " + std::string(kMasked);
 }
 
 HeadlessWindow* Driver::window(const std::string& name, std::string& error) {
@@ -390,7 +400,7 @@ int runScript(HeadlessDesktop& desktop, std::istream& script, std::ostream& erro
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const Words words(line);
     if (words.size() == 0 || words[0].starts_with("#")) continue;
-    desktop.trace().event("script").add("line", number).add("action", words.rest(0));
+    desktop.trace().event("script").add("line", number).add("action", driver.traced(words));
     const std::string error = driver.perform(words);
     if (!error.empty()) {
       errors << "script line " << number << ": " << error << "\n";

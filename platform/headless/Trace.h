@@ -13,6 +13,9 @@
 
 namespace platform::headless {
 
+// What the trace shows in place of a secret (a password, a protected credential).
+inline constexpr std::string_view kMasked = "***";
+
 // Text as a JSON string literal; bytes that are not UTF-8 become U+FFFD so every line stays JSON.
 std::string jsonQuote(std::string_view text);
 bool isValidUtf8(std::string_view text);

@@ -404,11 +404,18 @@ std::string HeadlessBrowser::followLink(std::string_view elementId) {
   return {};
 }
 
+bool HeadlessBrowser::isPasswordField(std::string_view elementId) {
+  return page_ && page_->isPasswordField(elementId);
+}
+
 std::string HeadlessBrowser::fill(std::string_view elementId, std::string text) {
   if (!page_) return "no page is shown in " + name();
+  const bool secret = isPasswordField(elementId);
   if (!page_->fill(elementId, text))
     return "no text field with id \"" + std::string(elementId) + "\" in " + name();
-  controlEvent(*this, "document.fill").add("target", elementId).add("value", text);
+  controlEvent(*this, "document.fill")
+      .add("target", elementId)
+      .add("value", secret && !text.empty() ? kMasked : text);
   return {};
 }
 

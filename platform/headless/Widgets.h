@@ -229,6 +229,9 @@ class HeadlessBrowser final : public HeadlessControl<Browser> {
   Page* page() { return page_ ? &*page_ : nullptr; }
   const std::vector<std::string>& history() const { return history_; }
 
+  // Whether the element is a password field (what is typed there is never traced).
+  bool isPasswordField(std::string_view elementId);
+
   // User actions. Each returns an error text, empty on success.
   std::string followLink(std::string_view elementId);
   std::string fill(std::string_view elementId, std::string text);
