@@ -187,13 +187,14 @@ std::optional<std::string_view> profileValue(std::string_view content, std::stri
 std::string profileWithValue(std::string_view content, std::string_view section,
                              std::string_view key, std::string_view value) {
   const Profile profile(content);
-  const std::string entry = std::string(trim(key)) + "=" + std::string(value);
   const std::string_view lineEnd = profile.lineEnd();
+  std::string entry(trim(key));
+  entry.append("=").append(value).append(lineEnd);
   const auto span = profile.findSection(section);
   if (!span) {
-    const std::string header = "[" + std::string(trim(section)) + "]";
-    return insertLines(content, content.size(), lineEnd,
-                       header + std::string(lineEnd) + entry + std::string(lineEnd));
+    std::string header("[");
+    header.append(trim(section)).append("]").append(lineEnd);
+    return insertLines(content, content.size(), lineEnd, header + entry);
   }
   if (const auto at = profile.findKey(*span, key)) {
     const Line& l = profile.line(*at);
@@ -202,7 +203,7 @@ std::string profileWithValue(std::string_view content, std::string_view section,
            std::string(content.substr(l.end));
   }
   const Line& after = profile.line(profile.lastKeyLine(*span));
-  return insertLines(content, after.next, lineEnd, entry + std::string(lineEnd));
+  return insertLines(content, after.next, lineEnd, entry);
 }
 
 std::string iniRead(const std::filesystem::path& file, std::string_view section,
