@@ -171,6 +171,8 @@ std::string glyphFor(const std::string& item) {
   if (item == "right.btn.back") return "\u25C0";
   if (item == "right.btn.next") return "\u25B6";
   if (item == "right.btn.download") return "\u2193";
+  if (item == "button.queding") return "\u786E\u5B9A";  // OK
+  if (item == "button.detail") return "\u67E5\u770B";   // details
   return {};
 }
 
