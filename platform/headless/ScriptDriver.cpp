@@ -50,49 +50,10 @@ class Words {
 // ends, quotes or line breaks).
 std::optional<std::string> textArgument(const std::string& raw) {
   if (raw.empty() || raw.front() != '"') return raw;
-  std::string out;
-  std::size_t i = 1;
-  for (; i < raw.size() && raw[i] != '"'; ++i) {
-    if (raw[i] != '\\') {
-      out += raw[i];
-      continue;
-    }
-    if (++i >= raw.size()) return std::nullopt;
-    switch (raw[i]) {
-      case 'n':
-        out += '\n';
-        break;
-      case 'r':
-        out += '\r';
-        break;
-      case 't':
-        out += '\t';
-        break;
-      case 'u': {
-        unsigned code = 0;
-        if (i + 4 >= raw.size()) return std::nullopt;
-        auto [end, error] = std::from_chars(raw.data() + i + 1, raw.data() + i + 5, code, 16);
-        if (error != std::errc() || end != raw.data() + i + 5) return std::nullopt;
-        i += 4;
-        // UTF-8 of a code point of the Basic Multilingual Plane.
-        if (code < 0x80) {
-          out += static_cast<char>(code);
-        } else if (code < 0x800) {
-          out += static_cast<char>(0xC0 | (code >> 6));
-          out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-          out += static_cast<char>(0xE0 | (code >> 12));
-          out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-          out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-        break;
-      }
-      default:
-        out += raw[i];
-    }
-  }
-  if (i != raw.size() - 1) return std::nullopt;  // unterminated, or text after the closing quote
-  return out;
+  std::size_t at = 0;
+  std::optional<std::string> text = readJsonString(raw, at);
+  if (at != raw.size()) return std::nullopt;  // unterminated, or text after the closing quote
+  return text;
 }
 
 template <class Number>
@@ -433,8 +394,8 @@ std::string takeHeadlessArguments(std::vector<std::string>& arguments, HeadlessC
 }
 
 int runHeadless(const HeadlessCommandLine& commandLine, HeadlessOptions options,
-                const std::function<ProgramObjects(HeadlessDesktop&)>& start,
-                const ScriptOptions& script, std::ostream& errors) {
+                const std::function<ProgramObjects(HeadlessDesktop&, ScriptOptions&)>& start,
+                std::ostream& errors) {
   std::ofstream traceFile;
   if (commandLine.trace && *commandLine.trace != "-") {
     traceFile.open(*commandLine.trace, std::ios::binary | std::ios::trunc);
@@ -455,7 +416,8 @@ int runHeadless(const HeadlessCommandLine& commandLine, HeadlessOptions options,
   }
 
   auto desktop = makeHeadlessDesktop(options);
-  const ProgramObjects program = start(*desktop);  // made after the desktop: destroyed before it
+  ScriptOptions script;
+  const ProgramObjects program = start(*desktop, script);  // destroyed before the desktop
   desktop->processPendingEvents();
   if (!commandLine.script) return desktop->virtualLoop().run();
   std::istream& input = scriptFile.is_open() ? static_cast<std::istream&>(scriptFile) : std::cin;

@@ -45,10 +45,11 @@ std::string takeHeadlessArguments(std::vector<std::string>& arguments, HeadlessC
 using ProgramObjects = std::shared_ptr<void>;
 
 // Runs a program headless: opens the trace and the script, makes the desktop, lets `start` attach
-// the services and create the program's first form, then runs the script (or, without one, the
-// virtual clock until the program quits or nothing more can happen). Returns the exit code.
+// the services, create the program's first form and fill in the program's script options (its own
+// actions, its quit), then runs the script (or, without one, the virtual clock until the program
+// quits or nothing more can happen). Returns the exit code; 2 when a file cannot be opened.
 int runHeadless(const HeadlessCommandLine& commandLine, HeadlessOptions options,
-                const std::function<ProgramObjects(HeadlessDesktop&)>& start,
-                const ScriptOptions& script, std::ostream& errors);
+                const std::function<ProgramObjects(HeadlessDesktop&, ScriptOptions&)>& start,
+                std::ostream& errors);
 
 }  // namespace platform::headless

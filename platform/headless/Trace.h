@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -19,6 +21,14 @@ inline constexpr std::string_view kMasked = "***";
 // Text as a JSON string literal; bytes that are not UTF-8 become U+FFFD so every line stays JSON.
 std::string jsonQuote(std::string_view text);
 bool isValidUtf8(std::string_view text);
+
+// Reads the JSON string literal that starts at text[at] (a double quote) and leaves `at` after its
+// closing quote. None when it is malformed.
+std::optional<std::string> readJsonString(std::string_view text, std::size_t& at);
+
+// The fields of one trace line, for tests and tools that read traces: strings unquoted, numbers
+// and Booleans as written. None when the line is not one flat JSON object.
+std::optional<std::map<std::string, std::string>> parseTraceLine(std::string_view line);
 
 class Trace {
  public:

@@ -202,21 +202,9 @@ void HeadlessWindow::requestClose() {
 // ---------------------------------------------------------------------------------------------
 // Controls
 
-void HeadlessButton::setText(const std::string& text) {
-  if (text == text_) return;
-  text_ = text;
-  controlEvent(*this, "control.text").add("text", text);
-}
-
 void HeadlessPicture::setImage(const std::string& path) {
   image_ = path;
   controlEvent(*this, "control.image").add("path", path);
-}
-
-void HeadlessTextBox::setText(const std::string& text) {
-  if (text == text_) return;
-  text_ = text;
-  controlEvent(*this, "control.text").add("text", text);
 }
 
 HeadlessSlider::HeadlessSlider(HeadlessWindow& window, const SliderSpec& spec)

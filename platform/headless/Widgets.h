@@ -150,15 +150,24 @@ class HeadlessControl : public Base {
   bool enabled_;
 };
 
-class HeadlessButton final : public HeadlessControl<Button> {
+// A control that carries a text: a button or a text box.
+template <class Base>
+class HeadlessTextControl final : public HeadlessControl<Base> {
  public:
-  using HeadlessControl::HeadlessControl;
-  void setText(const std::string& text) override;
+  using HeadlessControl<Base>::HeadlessControl;
+  void setText(const std::string& text) override {
+    if (text == text_) return;
+    text_ = text;
+    controlEvent(*this, "control.text").add("text", text);
+  }
   std::string text() const override { return text_; }
 
  private:
   std::string text_;
 };
+
+using HeadlessButton = HeadlessTextControl<Button>;
+using HeadlessTextBox = HeadlessTextControl<TextBox>;
 
 class HeadlessPicture final : public HeadlessControl<Picture> {
  public:
@@ -168,16 +177,6 @@ class HeadlessPicture final : public HeadlessControl<Picture> {
 
  private:
   std::string image_;
-};
-
-class HeadlessTextBox final : public HeadlessControl<TextBox> {
- public:
-  using HeadlessControl::HeadlessControl;
-  void setText(const std::string& text) override;
-  std::string text() const override { return text_; }
-
- private:
-  std::string text_;
 };
 
 class HeadlessSlider final : public HeadlessControl<Slider> {

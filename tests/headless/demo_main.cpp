@@ -26,11 +26,12 @@ int main(int argc, char** argv) {
   auto services = platform::posix::installServices();
   return platform::headless::runHeadless(
       commandLine, {},
-      [&](platform::headless::HeadlessDesktop& desktop) {
+      [&](platform::headless::HeadlessDesktop& desktop, platform::headless::ScriptOptions& script) {
         desktop.attachServices(services->services());
         auto app = std::make_shared<demo::App>(desktop, settings);
         app->main.get();
+        script.onQuit = [app = app.get()] { app->quit(); };
         return app;
       },
-      {}, std::cerr);
+      std::cerr);
 }

@@ -40,6 +40,45 @@ TEST(Trace, WritesOneObjectPerLineWithTheVirtualTime) {
             "{\"t\":1500,\"event\":\"second\",\"count\":1099511627776}\n");
 }
 
+TEST(Trace, ALineReadsBackAsTheFieldsWritten) {
+  platform::headless::VirtualLoop loop;
+  std::ostringstream out;
+  platform::headless::Trace trace(&out, loop);
+  const std::string texts[] = {"plain",  "quote \" and \\",        "line\r\nbreak\t",
+                               "中文 😀", std::string("nul\0x", 5), ""};
+  for (const std::string& text : texts) {
+    out.str("");
+    trace.event("e").add("text", text).add("n", -42).add("yes", false);
+    std::string line = out.str();
+    line.pop_back();  // the line break
+    const auto fields = platform::headless::parseTraceLine(line);
+    ASSERT_TRUE(fields) << line;
+    EXPECT_EQ(*fields,
+              (std::map<std::string, std::string>{
+                  {"t", "0"}, {"event", "e"}, {"text", text}, {"n", "-42"}, {"yes", "false"}}))
+        << line;
+  }
+}
+
+TEST(Trace, ReadsJsonStringsAndRejectsMalformedOnes) {
+  const std::pair<std::string, std::optional<std::string>> cases[] = {
+      {R"("a\u4e2d\ud83d\ude00\/b")", "a中😀/b"},
+      {R"("tab\tend" trailing)", "tab\tend"},
+      {R"("unterminated)", std::nullopt},
+      {R"("bad \q escape")", std::nullopt},
+      {R"("\u12")", std::nullopt},
+      {R"("\ud83d alone")", std::nullopt},
+      {R"(no quote)", std::nullopt},
+  };
+  for (const auto& [text, expected] : cases) {
+    std::size_t at = 0;
+    EXPECT_EQ(platform::headless::readJsonString(text, at), expected) << text;
+  }
+  const char* malformed[] = {"", "{", "{\"a\":}", "{\"a\" 1}", "{\"a\":1,}", "{\"a\":1} x", "[1]"};
+  for (const char* line : malformed) EXPECT_FALSE(platform::headless::parseTraceLine(line)) << line;
+  EXPECT_EQ(platform::headless::parseTraceLine("{}"), (std::map<std::string, std::string>{}));
+}
+
 TEST(Trace, MasksTheValueOfPassInAddresses) {
   const std::pair<std::string, std::string> cases[] = {
       {"http://h/a.asp?uid=1&pass=ABC&v=2", "http://h/a.asp?uid=1&pass=***&v=2"},
