@@ -35,6 +35,7 @@ TEST(GetTagValue, FollowsTheFieldRules) {
       {"closing after the next opening only", "[a]1[a]2[/a]", "[a]", "[/a]", "1"},
       {"markers of another case", "success:[ID]1[/ID]", "[id]", "[/id]", ""},
       {"empty text", "", "[id]", "[/id]", ""},
+      {"empty opening marker", "a[/id]", "", "[/id]", ""},
       {"command word with slash", "qlm://login/", "qlm://", "/", "login"},
       {"command word without slash", "qlm://login", "qlm://", "/", "login"},
       {"command word with more path", "qlm://allmission/?x=1", "qlm://", "/", "allmission"},
