@@ -17,9 +17,10 @@ std::string RunSettings::v2BaseUrl() const {
 }
 
 void initParam(ClientState& state, const RunSettings& settings) {
+  const std::string taskServer = withFinalSlash(settings.taskServerUrl);
   state.siteBaseUrl = withFinalSlash(settings.siteUrl);
-  state.taskBaseUrl = withFinalSlash(settings.taskServerUrl) + "V4.0/";
-  state.portalBaseUrl = withFinalSlash(settings.taskServerUrl) + "MiniPortal/";
+  state.taskBaseUrl = taskServer + "V4.0/";
+  state.portalBaseUrl = taskServer + "MiniPortal/";
   state.clientVersion = build::kClientVersion;
   state.loggedIn = false;
 
@@ -31,7 +32,8 @@ void initParam(ClientState& state, const RunSettings& settings) {
   state.msgMeId = iniRead(state, "Msgmeid");
   state.userTgId = iniRead(state, "User_TGid");
 
-  state.remindersOn = "1";
+  // Assigned as a string: the literal trips a false -Wrestrict warning of GCC 12 at -O2.
+  state.remindersOn = std::string("1");
 }
 
 std::string iniRead(const ClientState& state, const std::string& key) {
