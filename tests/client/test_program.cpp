@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "ClientFixture.h"
+#include "client/ClientProgram.h"
 #include "common/ini.h"
 
 namespace client_test {
@@ -66,6 +67,43 @@ const char* kLoginAndQuit =
     "follow Form1.mainWb qlm://allmission/\n"
     "tray right choose menu_quit\n"
     "wait 1000\n";
+
+TEST(CommandLine, PointsTheRunAtItsFolderAndSite) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string folder, res, site, taskServer, key;
+  } cases[] = {
+      {{}, "/opt/q", "/opt/q/res", build::kSiteBaseUrl, build::kTaskServerUrl, build::kClientKey},
+      {{"--home", "/tmp/h"},
+       "/tmp/h",
+       "/opt/q/res",
+       build::kSiteBaseUrl,
+       build::kTaskServerUrl,
+       build::kClientKey},
+      {{"--site", "http://127.0.0.1:8080/"},
+       "/opt/q",
+       "/opt/q/res",
+       "http://127.0.0.1:8080/",
+       "http://127.0.0.1:8080/",
+       build::kClientKey},
+      {{"--task-server", "http://t/", "--site", "http://s/", "--client-key", "k", "--res", "/r"},
+       "/opt/q",
+       "/r",
+       "http://s/",
+       "http://t/",
+       "k"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    client::RunSettings settings;
+    EXPECT_EQ(client::takeClientArguments(arguments, "/opt/q", settings), "");
+    EXPECT_EQ(settings.folder, c.folder);
+    EXPECT_EQ(settings.resFolder, c.res);
+    EXPECT_EQ(settings.siteUrl, c.site);
+    EXPECT_EQ(settings.taskServerUrl, c.taskServer);
+    EXPECT_EQ(settings.clientKey, c.key);
+  }
+}
 
 TEST(Program, LogsInByScriptAndQuitsThroughTheMenu) {
   ProgramRun program;
