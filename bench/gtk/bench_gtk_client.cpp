@@ -162,11 +162,9 @@ double pssMegabytes(const std::vector<pid_t>& pids) {
   double kb = 0;
   for (pid_t pid : pids) {
     std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-    std::string key;
-    double value = 0;
-    std::string unit;
-    while (rollup >> key >> value >> unit)
-      if (key == "Pss:") kb += value;
+    std::string line;
+    while (std::getline(rollup, line))
+      if (line.starts_with("Pss:")) kb += std::stod(line.substr(4));
   }
   return kb / 1024;
 }

@@ -101,6 +101,12 @@ class GtkBrowserImpl final : public GtkControl<Browser> {
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
     // The local start page and its fragments live beside the program.
     webkit_settings_set_allow_file_access_from_file_urls(settings, TRUE);
+    // Two small views of simple pages: no GPU buffers and no page cache, which keeps the engine's
+    // memory small.
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_web_context_set_cache_model(webkit_web_view_get_context(view_),
+                                       WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
     g_signal_connect(view_, "load-failed", G_CALLBACK(onLoadFailed), this);

@@ -665,9 +665,7 @@ GtkWindowImpl::GtkWindowImpl(GtkDesktopImpl& desktop, const WindowSpec& spec)
     bounds.left = work.left + (work.width - bounds.width) / 2;
     bounds.top = work.top + (work.height - bounds.height) / 2;
   }
-  const auto resize = std::exchange(onResize, nullptr);
   setBounds(bounds);
-  onResize = resize;
   gtk_widget_realize(window_);
 }
 
