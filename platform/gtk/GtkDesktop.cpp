@@ -621,16 +621,6 @@ class GtkTrayIcon final : public TrayIcon {
 };
 G_GNUC_END_IGNORE_DEPRECATIONS
 
-// Stands in until the update download is built on this desktop: every transfer fails to start.
-class UnavailableTransfer final : public Transfer {
- public:
-  bool execute(const std::string&) override { return false; }
-  Bytes getChunk(std::size_t) override { return {}; }
-  std::string header(std::string_view) override { return {}; }
-  int responseCode() const override { return 0; }
-  std::string responseInfo() const override { return {}; }
-};
-
 }  // namespace
 
 // ---- Windows ----------------------------------------------------------------------------------
@@ -955,7 +945,7 @@ std::unique_ptr<TrayIcon> GtkDesktopImpl::addTrayIcon(Window&, const std::string
 }
 
 std::unique_ptr<Transfer> GtkDesktopImpl::createTransfer() {
-  return std::make_unique<UnavailableTransfer>();
+  return makeTransfer(loop_);
 }
 
 void GtkDesktopImpl::messageBox(const std::string& text, const std::string& title,

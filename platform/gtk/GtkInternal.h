@@ -229,8 +229,9 @@ class GtkDesktopImpl final : public Desktop {
   std::vector<WebKitWebView*> views_;
 };
 
-// The shell and the process list (GtkSystem.cpp).
+// The shell, the process list and the update download (GtkSystem.cpp).
 std::unique_ptr<Shell> makeShell();
+std::unique_ptr<Transfer> makeTransfer(EventLoop& loop);
 std::unique_ptr<Processes> makeProcesses();
 
 // The part every control shares: its place in the window's layout, visibility and state.

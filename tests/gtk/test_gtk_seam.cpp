@@ -10,6 +10,7 @@
 #include "GtkTestSupport.h"
 #include "LoopbackServer.h"
 #include "TestSupport.h"
+#include "platform/posix/PosixServices.h"
 
 namespace {
 
@@ -467,6 +468,59 @@ TEST(GtkLoop, WorkPostedFromAnotherThreadRunsOnTheLoopInOrder) {
   // quit() before run() ends the next run at once with its code.
   loop.post([&] { loop.quit(7); });
   EXPECT_EQ(loop.run(), 7);
+}
+
+// The update download: the GET runs beside the loop (timers go on ticking), the states come in
+// order on the loop, the body is read back in chunks.
+TEST(GtkTransfer, DownloadsBesideTheLoopAndReportsItsStatesInOrder) {
+  test_support::TempFolder folder;
+  auto services = posix::installServices({.keyFile = folder / "key", .ui = &desktop()});
+  test_support::LoopbackServer site;
+  std::string archive(300000, '\0');
+  for (std::size_t i = 0; i < archive.size(); ++i) archive[i] = static_cast<char>(i * 7 % 251);
+  site.server().Get("/qlm.rar", [&](const httplib::Request&, httplib::Response& res) {
+    std::this_thread::sleep_for(600ms);
+    res.set_content(archive, "application/octet-stream");
+  });
+  auto ticker = desktop().loop().createTimer();
+  int ticks = 0;
+  ticker->onTick = [&] { ++ticks; };
+  ticker->setInterval(20ms);
+  ticker->setEnabled(true);
+
+  auto transfer = desktop().createTransfer();
+  std::vector<int> states;
+  transfer->onStateChanged = [&](int state) { states.push_back(state); };
+  ASSERT_TRUE(transfer->execute(site.url("/qlm.rar")));
+  EXPECT_FALSE(transfer->execute(site.url("/qlm.rar")));  // one download at a time
+  ASSERT_TRUE(waitUntil([&] { return !states.empty() && states.back() >= kTransferError; }));
+  EXPECT_GE(ticks, 10);  // the loop ran while the site took its time
+  EXPECT_EQ(states, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 12}));
+  EXPECT_EQ(transfer->responseCode(), 200);
+  EXPECT_EQ(transfer->header("content-length"), "300000");
+  std::string received;
+  for (Bytes chunk = transfer->getChunk(65536); !chunk.empty(); chunk = transfer->getChunk(65536))
+    received.append(chunk.begin(), chunk.end());
+  EXPECT_EQ(received, archive);
+
+  // A server that is gone: the error state, with the transport's words.
+  int deadPort = 0;
+  {
+    test_support::LoopbackServer stopped;
+    deadPort = stopped.port();
+  }
+  states.clear();
+  ASSERT_TRUE(transfer->execute("http://127.0.0.1:" + std::to_string(deadPort) + "/qlm.rar"));
+  ASSERT_TRUE(waitUntil([&] { return !states.empty() && states.back() >= kTransferError; }));
+  EXPECT_EQ(states.back(), kTransferError);
+  EXPECT_FALSE(transfer->responseInfo().empty());
+
+  // Destroyed while its GET is under way: nothing is reported afterwards.
+  states.clear();
+  ASSERT_TRUE(transfer->execute(site.url("/qlm.rar")));
+  transfer.reset();
+  settle(1s);
+  EXPECT_TRUE(std::all_of(states.begin(), states.end(), [](int s) { return s <= 6; }));
 }
 
 TEST(GtkShell, ProgramsStartWaitAndAreListedAndTerminated) {
