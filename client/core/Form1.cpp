@@ -18,16 +18,6 @@ namespace {
 
 using platform::ControlSpec;
 
-platform::WindowSpec mainWindowSpec() {
-  platform::WindowSpec spec;
-  spec.name = "Form1";
-  spec.caption = "Quillmere";
-  spec.bounds = {0, 0, 3450, 7900};
-  spec.startPosition = platform::StartPosition::CenterScreen;
-  spec.border = platform::Border::SizableTool;
-  return spec;
-}
-
 std::unique_ptr<platform::Timer> makeTimer(App& app, int intervalMs, std::function<void()> tick) {
   auto timer = app.desktop.loop().createTimer();
   timer->onTick = std::move(tick);
@@ -90,7 +80,11 @@ constexpr std::array<CommandLink, 22> kCommandTable = {{
 
 Form1::Form1(App& app)
     : app(app),
-      window_(app.desktop.createWindow(mainWindowSpec())),
+      window_(app.desktop.createWindow({.name = "Form1",
+                                        .caption = "Quillmere",
+                                        .bounds = {0, 0, 3450, 7900},
+                                        .startPosition = platform::StartPosition::CenterScreen,
+                                        .border = platform::Border::SizableTool})),
       IDC_STATIC_TITLE(window_->addButton(ControlSpec{"IDC_STATIC_TITLE", {0, 0, 975, 375}})),
       Btn_UserName(window_->addButton(ControlSpec{"Btn_UserName", {960, 0, 135, 375}})),
       Command1(window_->addButton(ControlSpec{"Command1", {2160, 0, 375, 495}})),

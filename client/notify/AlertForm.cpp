@@ -3,25 +3,15 @@
 #include "client/core/App.h"
 
 namespace client {
-namespace {
-
 using platform::ControlSpec;
-
-platform::WindowSpec alertWindowSpec() {
-  platform::WindowSpec spec;
-  spec.name = "alertForm";
-  spec.caption = "Quillmere";
-  spec.bounds = {0, 0, 4395, 1905};
-  spec.startPosition = platform::StartPosition::CenterScreen;
-  spec.border = platform::Border::FixedDialog;
-  return spec;
-}
-
-}  // namespace
 
 alertForm::alertForm(App& app)
     : app(app),
-      window_(app.desktop.createWindow(alertWindowSpec())),
+      window_(app.desktop.createWindow({.name = "alertForm",
+                                        .caption = "Quillmere",
+                                        .bounds = {0, 0, 4395, 1905},
+                                        .startPosition = platform::StartPosition::CenterScreen,
+                                        .border = platform::Border::FixedDialog})),
       IDC_STATIC_TITLE(window_->addButton(ControlSpec{"IDC_STATIC_TITLE", {0, 0, 1455, 375}})),
       btn_close(window_->addButton(ControlSpec{"btn_close", {3600, 0, 495, 375}})),
       msgcontent(window_->addButton(ControlSpec{"msgcontent", {240, 480, 3975, 375}})),

@@ -17,16 +17,6 @@ using platform::ControlSpec;
 
 constexpr platform::Twips kTaskWidth = 9400;
 
-platform::WindowSpec taskWindowSpec() {
-  platform::WindowSpec spec;
-  spec.name = "rwForm";
-  spec.caption = "任务窗";
-  spec.bounds = {0, 0, 9315, 7980};
-  spec.startPosition = platform::StartPosition::CenterScreen;
-  spec.border = platform::Border::FixedDialog;
-  return spec;
-}
-
 bool contains(const std::string& text, std::string_view part) {
   return text.find(part) != std::string::npos;
 }
@@ -57,7 +47,11 @@ const TaskPageKey* findKey(const std::string& key) {
 
 rwForm::rwForm(App& app)
     : app(app),
-      window_(app.desktop.createWindow(taskWindowSpec())),
+      window_(app.desktop.createWindow({.name = "rwForm",
+                                        .caption = "任务窗",
+                                        .bounds = {0, 0, 9315, 7980},
+                                        .startPosition = platform::StartPosition::CenterScreen,
+                                        .border = platform::Border::FixedDialog})),
       btn_Close(window_->addButton(ControlSpec{"btn_Close", {6960, 0, 615, 495}})),
       IDC_BTN_DOWNLOAD(window_->addButton(ControlSpec{"IDC_BTN_DOWNLOAD", {240, 120, 255, 375}})),
       IDC_BTN_BACK(window_->addButton(ControlSpec{"IDC_BTN_BACK", {600, 120, 255, 375}})),

@@ -13,14 +13,6 @@ namespace {
 
 using platform::MenuItem;
 
-platform::WindowSpec menuWindowSpec() {
-  platform::WindowSpec spec;
-  spec.name = "menuForm";
-  spec.caption = "Form2";
-  spec.bounds = {0, 0, 4680, 3195};
-  return spec;
-}
-
 MenuItem item(std::string name, std::string caption, std::function<void()> action) {
   return MenuItem{std::move(name), std::move(caption), {}, std::move(action)};
 }
@@ -75,7 +67,8 @@ MenuItem menuTree(App& app) {
 
 menuForm::menuForm(App& app)
     : app(app),
-      window_(app.desktop.createWindow(menuWindowSpec())),
+      window_(app.desktop.createWindow(
+          {.name = "menuForm", .caption = "Form2", .bounds = {0, 0, 4680, 3195}})),
       menu_demo(window_->addMenu(menuTree(app))) {}
 
 void menuForm::onLoad() {

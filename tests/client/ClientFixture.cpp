@@ -14,19 +14,6 @@
 namespace client_test {
 namespace {
 
-void appendUtf8(std::string& out, unsigned code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
 // Reads a JSON string literal starting at text[at] == '"'; leaves `at` after its closing quote.
 std::string readString(const std::string& text, std::size_t& at) {
   std::string out;
@@ -43,9 +30,10 @@ std::string readString(const std::string& text, std::size_t& at) {
     } else if (escaped == 't') {
       out += '\t';
     } else if (escaped == 'u') {
+      // The trace writes only control characters this way.
       unsigned code = 0;
       std::from_chars(text.data() + at + 1, text.data() + at + 5, code, 16);
-      appendUtf8(out, code);
+      out += static_cast<char>(code);
       at += 4;
     } else {
       out += escaped;

@@ -19,6 +19,23 @@ std::vector<std::string> skinCallsSince(ClientRun& run, std::size_t mark) {
   return calls;
 }
 
+// The action asks for a login while nobody is logged in, and opens the task page for a user.
+void expectTaskPageForAUserOnly(const std::string& action, const std::string& page) {
+  SCOPED_TRACE(action);
+  ClientRun run;
+  run.start();
+  run.run(action);
+  EXPECT_EQ(run.alertShown(), kLoginPrompt);
+  EXPECT_EQ(run.desktop().findWindow("rwForm"), nullptr);
+  run.run("click alertForm.Command1");
+  run.loginAsUser();
+  const std::size_t mark = run.mark();
+  run.run(action);
+  const auto urls = run.navigationsSince(mark, "rwWb");
+  ASSERT_EQ(urls.size(), 1u);
+  EXPECT_TRUE(urls[0].starts_with(run.taskBase() + page + "&sjs=")) << urls[0];
+}
+
 TEST(Frame, FixedSizeAndTheTaskWindowFollowsWhenLoggedIn) {
   ClientRun run;
   run.start();
@@ -82,20 +99,7 @@ TEST(Frame, ToolbarOpensTaskPagesForAUser) {
       {"toolbar_letter", "User_AdviceList_me.asp?status=1&v=soft"},
       {"IDC_BTN_TASK", "User_MyMissionList.asp?status=1&v=soft"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.button);
-    ClientRun run;
-    run.start();
-    run.run("click Form1." + c.button);
-    EXPECT_EQ(run.alertShown(), kLoginPrompt);
-    run.run("click alertForm.Command1");
-    run.loginAsUser();
-    const std::size_t mark = run.mark();
-    run.run("click Form1." + c.button);
-    const auto urls = run.navigationsSince(mark, "rwWb");
-    ASSERT_EQ(urls.size(), 1u);
-    EXPECT_TRUE(urls[0].starts_with(run.taskBase() + c.page + "&sjs=")) << urls[0];
-  }
+  for (const auto& c : cases) expectTaskPageForAUserOnly("click Form1." + c.button, c.page);
 }
 
 TEST(Frame, HiddenButtonsAndTheirActions) {
@@ -216,32 +220,27 @@ TEST(Menu, ReminderItemsOnlyChangeTheSwitchInMemory) {
 
 TEST(Menu, ItemsAndTheirActions) {
   const struct {
-    std::string item;
-    std::string alert;  // without a user
-    std::string page;   // opened for a user; empty: none
-  } cases[] = {
-      {"menu_allMission", kLoginPrompt, "Hall.asp?missionorder=time&v=soft"},
-      {"menu_myMission", kLoginPrompt, "User_MymissionList.asp?status=1&v=soft"},
-      {"menu_account", kLoginPrompt, "User_Account.asp?status=1&v=soft"},
-      {"menu_addAdvice", kLoginPrompt, "User_addAdvice.asp?v=soft"},
-      {"menu_skinmore", "更多皮肤开发中，敬请期待。", ""},
-      {"menu_version", "Quillmere  软件版本号：Ver1.025", ""},
+    std::string item, page;
+  } pages[] = {
+      {"menu_allMission", "Hall.asp?missionorder=time&v=soft"},
+      {"menu_myMission", "User_MymissionList.asp?status=1&v=soft"},
+      {"menu_account", "User_Account.asp?status=1&v=soft"},
+      {"menu_addAdvice", "User_addAdvice.asp?v=soft"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.item);
+  for (const auto& c : pages) {
+    expectTaskPageForAUserOnly("click Form1.IDC_BTN_MENU choose " + c.item, c.page);
+  }
+  const struct {
+    std::string item, alert;
+  } alerts[] = {
+      {"menu_skinmore", "更多皮肤开发中，敬请期待。"},
+      {"menu_version", "Quillmere  软件版本号：Ver1.025"},
+  };
+  for (const auto& c : alerts) {
     ClientRun run;
     run.start();
     run.run("click Form1.IDC_BTN_MENU choose " + c.item);
     EXPECT_EQ(run.alertShown(), c.alert);
-    EXPECT_EQ(run.desktop().findWindow("rwForm"), nullptr);
-    if (c.page.empty()) continue;
-    run.run("click alertForm.Command1");
-    run.loginAsUser();
-    const std::size_t mark = run.mark();
-    run.run("click Form1.IDC_BTN_MENU choose " + c.item);
-    const auto urls = run.navigationsSince(mark, "rwWb");
-    ASSERT_EQ(urls.size(), 1u);
-    EXPECT_TRUE(urls[0].starts_with(run.taskBase() + c.page + "&sjs=")) << urls[0];
   }
 }
 

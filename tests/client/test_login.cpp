@@ -1,13 +1,12 @@
 // The login by hand, the signed query, the summary panel, the avatar, the check-in and logout,
 // against replies of every shape.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <regex>
 
 #include "ClientFixture.h"
+#include "Md5Reference.h"
 #include "client/core/CredentialStore.h"
 #include "common/Gbk.h"
 #include "common/cy.h"
@@ -16,18 +15,6 @@
 
 namespace client_test {
 namespace {
-
-std::string md5Hex(const std::string& bytes) {
-  unsigned char digest[16];
-  EVP_Digest(bytes.data(), bytes.size(), digest, nullptr, EVP_md5(), nullptr);
-  std::string hex;
-  char two[3];
-  for (unsigned char b : digest) {
-    std::snprintf(two, sizeof two, "%02X", b);
-    hex += two;
-  }
-  return hex;
-}
 
 const std::string kCode = "[2-9A-HJKMNP-T]";
 
@@ -57,9 +44,9 @@ TEST(Login, ByHandSignsTheRequestAndShowsTheSummary) {
 
   const auto requests = run.site.targetsTo(kLoginPath);
   ASSERT_EQ(requests.size(), 1u);
-  const std::string idKey = md5Hex(std::string(build::kClientKey) + "user@example.com");
+  const std::string idKey = referenceMd5Hex(std::string(build::kClientKey) + "user@example.com");
   const std::regex signedRequest(std::string(kLoginPath) + "\\?rndYzm=" + kCode +
-                                 "{6}&uid=user@example\\.com&pass=" + md5Hex("secret") +
+                                 "{6}&uid=user@example\\.com&pass=" + referenceMd5Hex("secret") +
                                  "&clientVersion=1025&idkey=" + idKey +
                                  "&color=&gray=&alpha=&skinid=0&sjs=" + kCode + "{8}");
   EXPECT_TRUE(std::regex_match(requests[0], signedRequest)) << requests[0];
@@ -79,14 +66,15 @@ TEST(Login, ByHandSignsTheRequestAndShowsTheSummary) {
   const std::string stored =
       cy::iniRead(run.home / "config.ini", "User", "pass", cy::IniValue::Whole);
   EXPECT_TRUE(stored.starts_with("sealed1:")) << stored;
-  EXPECT_EQ(client::loadStoredCredential((run.home / "config.ini").string()), md5Hex("secret"));
+  EXPECT_EQ(client::loadStoredCredential((run.home / "config.ini").string()),
+            referenceMd5Hex("secret"));
   EXPECT_EQ(test_support::readBytes(run.home / "1234.jpg"), "\xFF\xD8 picture bytes");
 
   const client::ClientState& s = run.app().state;
   EXPECT_TRUE(s.loggedIn);
   EXPECT_EQ(s.userGrade, "5");
   EXPECT_EQ(s.userLevel, 3);
-  EXPECT_EQ(s.credential, md5Hex("secret"));
+  EXPECT_EQ(s.credential, referenceMd5Hex("secret"));
 
   // The client never traces the typed password (the user's own typing, as the script driver
   // records it, aside) nor writes it to the settings file.
@@ -97,7 +85,7 @@ TEST(Login, ByHandSignsTheRequestAndShowsTheSummary) {
     }
   }
   for (const TraceEvent& e : run.eventsSince(0, "http")) {
-    EXPECT_EQ(e.get("url").find(md5Hex("secret")), std::string::npos) << e.get("url");
+    EXPECT_EQ(e.get("url").find(referenceMd5Hex("secret")), std::string::npos) << e.get("url");
   }
   EXPECT_EQ(test_support::readBytes(run.home / "config.ini").find("secret"), std::string::npos);
 }
@@ -305,7 +293,7 @@ TEST(SignedQuery, NineFieldsInOrderWithTheSkinAndNoEncoding) {
   ASSERT_EQ(run.navigationsSince(mark, "rwWb").size(), 1u);
   const std::string query = s.signedQuery;
   const std::regex fields("rndYzm=" + kCode + "{6}&uid=张 三&x&pass=ABC&clientVersion=1025&idkey=" +
-                          md5Hex(std::string(build::kClientKey) + cy::toGbk("张 三&x")) +
+                          referenceMd5Hex(std::string(build::kClientKey) + cy::toGbk("张 三&x")) +
                           "&color=-12&gray=0&alpha=100&skinid=105");
   EXPECT_TRUE(std::regex_match(query, fields)) << query;
 

@@ -1,10 +1,8 @@
 // The client's small pure pieces: the avatar file name rule, HTML escaping of site values, the
 // summary panel's contents, the id key and the version text.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
-#include <cstdio>
-
+#include "Md5Reference.h"
 #include "client/core/ClientState.h"
 #include "client/core/Html.h"
 #include "client/core/Login.h"
@@ -128,22 +126,10 @@ TEST(Summary, HostileSiteValuesAreEscaped) {
   EXPECT_EQ(s.touxiang, "<img src=a.jpg&#32;onerror&#61;x()  class='use_img' />");
 }
 
-std::string opensslMd5Hex(const std::string& bytes) {
-  unsigned char digest[16];
-  EVP_Digest(bytes.data(), bytes.size(), digest, nullptr, EVP_md5(), nullptr);
-  std::string hex;
-  char two[3];
-  for (unsigned char b : digest) {
-    std::snprintf(two, sizeof two, "%02X", b);
-    hex += two;
-  }
-  return hex;
-}
-
 TEST(IdKey, IsTheDigestOfTheClientKeyFollowedByTheValue) {
   const std::string key = "qlmDemoKey-2026-Xq7Lw3Z";
-  EXPECT_EQ(client::makeIdKey(key, "1234"), opensslMd5Hex(key + "1234"));
-  EXPECT_EQ(client::makeIdKey(key, ""), opensslMd5Hex(key));
+  EXPECT_EQ(client::makeIdKey(key, "1234"), client_test::referenceMd5Hex(key + "1234"));
+  EXPECT_EQ(client::makeIdKey(key, ""), client_test::referenceMd5Hex(key));
   EXPECT_NE(client::makeIdKey(key, "1234"), client::makeIdKey("other-key", "1234"));
 }
 
