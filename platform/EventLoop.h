@@ -11,9 +11,9 @@ namespace platform {
 using Milliseconds = std::chrono::milliseconds;
 
 // A timer control: it ticks every interval while it is enabled. Setting the interval, or enabling
-// a disabled timer, starts the count afresh. An interval of 0 never ticks. A tick never starts while the previous
-// tick of the same timer is still running (a tick that lets pending events run cannot re-enter
-// itself); ticks that fall due meanwhile are merged into one.
+// a disabled timer, starts the count afresh. An interval of 0 never ticks. A tick never starts
+// while the previous tick of the same timer is still running (a tick that lets pending events run
+// cannot re-enter itself); ticks that fall due meanwhile are merged into one.
 class Timer {
  public:
   virtual ~Timer() = default;
