@@ -758,16 +758,20 @@ void GtkWindowImpl::focus() {
 }
 
 void GtkWindowImpl::beginCaptionDrag() {
-  GdkWindow* surface = gtk_widget_get_window(window_);
-  if (!surface) return;
+  if (!gtk_widget_get_window(window_)) return;
+  // The mouse event being handled says whether the left button is down, and where.
+  GdkEvent* event = gtk_get_current_event();
+  if (!event) return;
   GdkModifierType buttons{};
-  gdk_window_get_device_position(surface, pointerDevice(), nullptr, nullptr, &buttons);
-  if (!(buttons & GDK_BUTTON1_MASK)) return;  // a drag needs the left button held down
-  int x = 0;
-  int y = 0;
-  gdk_device_get_position(pointerDevice(), nullptr, &x, &y);
+  double x = 0;
+  double y = 0;
+  const bool known =
+      gdk_event_get_state(event, &buttons) && gdk_event_get_root_coords(event, &x, &y);
+  gdk_event_free(event);
+  if (!known || !(buttons & GDK_BUTTON1_MASK)) return;  // a drag needs the left button held down
   placing_ = false;  // from now on the window goes where the user takes it
-  gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, x, y, gtk_get_current_event_time());
+  gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, static_cast<int>(x), static_cast<int>(y),
+                             gtk_get_current_event_time());
 }
 
 void GtkWindowImpl::dropSystemFrame() {

@@ -122,6 +122,56 @@ TEST(GtkWindow, ButtonsClickAndTheSurfaceReportsMouseMovesOutsideControls) {
   EXPECT_EQ(clicks, 1);  // a disabled button takes no clicks
 }
 
+// The main window's way of moving: every mouse move over its surface starts a caption drag, which
+// goes ahead only while the left button is down.
+TEST(GtkWindow, CaptionDragFromTheSurfaceMovesTheWindow) {
+  auto window = desktop().createWindow(spec("Dragged", px(100, 100, 200, 150)));
+  desktop().skin().subclassWindow(*window, "mainFrame");
+  window->onMouseMove = [&](Point) { window->beginCaptionDrag(); };
+  showAndSettle(*window);
+  EXPECT_EQ(shell("xdotool mousemove 150 150 sleep 0.2 mousemove 155 155"), 0);
+  settle();
+  EXPECT_EQ(window->bounds(), px(100, 100, 200, 150));  // no button down: no drag
+  // Small first steps start the drag, then the window follows the pointer by 100, 50.
+  // The loop runs while the user drags.
+  later(0ms,
+        "xdotool mousedown 1 sleep 0.2 mousemove 156 156 sleep 0.1 mousemove 157 157 "
+        "sleep 0.1 mousemove 200 180 sleep 0.1 mousemove 257 207 sleep 0.2 mouseup 1");
+  ASSERT_TRUE(waitUntil([&] { return window->bounds().left >= 199 * kTpp; }));
+  settle();
+  const Rect moved = window->bounds();
+  EXPECT_NEAR(moved.left, 200 * kTpp, kTpp);
+  EXPECT_NEAR(moved.top, 150 * kTpp, kTpp);
+  EXPECT_EQ(moved.width, 200 * kTpp);
+  Shot shot("window-dragged");
+  EXPECT_EQ(shot.litBox().left, moved.left / kTpp);
+  EXPECT_EQ(shot.litBox().top, moved.top / kTpp);
+}
+
+// Whole-window opacity shows where a compositing manager runs.
+TEST(GtkWindow, OpacityBlendsTheWindowUnderACompositor) {
+  test_support::TempFolder folder;
+  const std::string pid = (folder / "compositor.pid").string();
+  shell("xcompmgr -n >/dev/null 2>&1 & echo $! > '" + pid + "'");
+  auto window = desktop().createWindow(spec("Faded", px(300, 300, 200, 150)));
+  desktop().skin().subclassWindow(*window, "msg");
+  showAndSettle(*window);
+  settle(500ms);
+  const unsigned opaque = Shot("window-opaque").pixel(400, 400);
+  window->setOpacity(128);
+  settle(500ms);
+  Shot faded("window-faded");
+  shell("kill $(cat '" + pid + "')");
+  const unsigned behind = faded.pixel(1200, 780);  // what the compositor paints behind windows
+  for (int shift : {16, 8, 0}) {
+    const int full = static_cast<int>((opaque >> shift) & 0xFF);
+    const int back = static_cast<int>((behind >> shift) & 0xFF);
+    const int half = static_cast<int>((faded.pixel(400, 400) >> shift) & 0xFF);
+    EXPECT_GT(std::abs(full - back), 40) << "channel at bit " << shift;
+    EXPECT_NEAR(half, (full + back) / 2, 6) << "channel at bit " << shift;
+  }
+}
+
 // A local page with a form and a link of the client's scheme.
 struct LocalPage {
   test_support::TempFolder folder;
