@@ -114,6 +114,11 @@ void buildAuthQuery(App& app) {
                   "&alpha=" + decimalOrEmpty(s.skinAlpha) + "&skinid=" + std::to_string(s.skinId);
 }
 
+std::string askGateway(App& app, const std::string& page) {
+  buildAuthQuery(app);
+  return cy::httpGetText(app.state.portalBaseUrl + "gateway/" + page + "?" + app.state.signedQuery);
+}
+
 bool requireLogin(App& app) {
   if (app.state.loggedIn) return true;
   showAlert(app, "您还没有登录哦~ 请输入账号密码登录。");
@@ -160,9 +165,7 @@ void Form1::login() {
 
 void Form1::login_Do() {
   ClientState& s = app.state;
-  buildAuthQuery(app);
-  const std::string reply =
-      cy::httpGetText(s.portalBaseUrl + "gateway/checklogin.asp?" + s.signedQuery);
+  const std::string reply = askGateway(app, "checklogin.asp");
   if (!cy::isServerReply(reply)) return;
   if (contains(reply, "error:")) {
     showAlert(app, withoutMarker(reply, "error:"));
@@ -210,11 +213,8 @@ void Form1::writeSummary(const std::string& fragment, const Summary& summary) {
 }
 
 void Form1::assign() {
-  ClientState& s = app.state;
   if (!requireLogin(app)) return;
-  buildAuthQuery(app);
-  const std::string reply =
-      cy::httpGetText(s.portalBaseUrl + "gateway/Assign.asp?" + s.signedQuery);
+  const std::string reply = askGateway(app, "Assign.asp");
   if (!cy::isServerReply(reply)) return;
   if (contains(reply, "error:")) {
     showAlert(app, withoutMarker(reply, "error:"));

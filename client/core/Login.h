@@ -22,6 +22,10 @@ bool requireLogin(App& app);
 // in this order, each value as plain text.
 void buildAuthQuery(App& app);
 
+// Builds the signed query anew and fetches the portal's gateway page ("checklogin.asp") with it;
+// the reply as text, empty on any failure.
+std::string askGateway(App& app, const std::string& page);
+
 // The MD5 text of the client key followed by the value.
 std::string makeIdKey(const std::string& clientKey, const std::string& value);
 
