@@ -1,7 +1,6 @@
 #include "client/ClientProgram.h"
 
-#include <fstream>
-#include <iostream>
+#include <memory>
 
 #include "client/core/App.h"
 #include "platform/posix/PosixServices.h"
@@ -49,38 +48,16 @@ std::string takeClientArguments(std::vector<std::string>& arguments,
 int runHeadlessClient(const platform::headless::HeadlessCommandLine& commandLine,
                       const RunSettings& settings, std::ostream& errors) {
   using namespace platform::headless;
-  std::ofstream traceFile;
-  if (commandLine.trace && *commandLine.trace != "-") {
-    traceFile.open(*commandLine.trace, std::ios::binary | std::ios::trunc);
-    if (!traceFile) {
-      errors << "qlm: cannot write the trace file " << *commandLine.trace << "\n";
-      return 2;
-    }
-  }
-  std::ifstream scriptFile;
-  if (commandLine.script && *commandLine.script != "-") {
-    scriptFile.open(*commandLine.script, std::ios::binary);
-    if (!scriptFile) {
-      errors << "qlm: cannot read the script file " << *commandLine.script << "\n";
-      return 2;
-    }
-  }
-  HeadlessOptions options;
-  if (commandLine.trace) options.trace = traceFile.is_open() ? &traceFile : &std::cout;
-
   auto services = platform::posix::installServices();
-  auto desktop = makeHeadlessDesktop(options);
-  desktop->attachServices(services->services());
-  // The forms go before the desktop they live on.
-  App app(*desktop, settings);
-  app.Form1.get();
-  desktop->processPendingEvents();
-  if (!commandLine.script) return desktop->loop().run();
-  ScriptOptions script;
-  // The script's "quit" is the menu's "退出".
-  script.onQuit = [&app] { app.Form1->closeAll(); };
-  std::istream& input = scriptFile.is_open() ? static_cast<std::istream&>(scriptFile) : std::cin;
-  return runScript(*desktop, input, errors, script);
+  auto start = [&](HeadlessDesktop& desktop, ScriptOptions& script) {
+    desktop.attachServices(services->services());
+    auto app = std::make_shared<App>(desktop, settings);
+    app->Form1.get();
+    // The script's "quit" is the menu's "退出".
+    script.onQuit = [client = app.get()] { client->Form1->closeAll(); };
+    return app;
+  };
+  return runHeadless(commandLine, {}, start, errors);
 }
 
 }  // namespace client

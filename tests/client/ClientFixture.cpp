@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <charconv>
-
 #include "common/Gbk.h"
 #include "common/ini.h"
 #include "platform/headless/ScriptDriver.h"
@@ -12,59 +10,6 @@
 #include "platform/headless/Widgets.h"
 
 namespace client_test {
-namespace {
-
-// Reads a JSON string literal starting at text[at] == '"'; leaves `at` after its closing quote.
-std::string readString(const std::string& text, std::size_t& at) {
-  std::string out;
-  for (++at; at < text.size() && text[at] != '"'; ++at) {
-    if (text[at] != '\\') {
-      out += text[at];
-      continue;
-    }
-    const char escaped = text[++at];
-    if (escaped == 'n') {
-      out += '\n';
-    } else if (escaped == 'r') {
-      out += '\r';
-    } else if (escaped == 't') {
-      out += '\t';
-    } else if (escaped == 'u') {
-      // The trace writes only control characters this way.
-      unsigned code = 0;
-      std::from_chars(text.data() + at + 1, text.data() + at + 5, code, 16);
-      out += static_cast<char>(code);
-      at += 4;
-    } else {
-      out += escaped;
-    }
-  }
-  ++at;
-  return out;
-}
-
-TraceEvent parseLine(const std::string& line) {
-  TraceEvent event;
-  std::size_t at = line.find('{') + 1;
-  while (at < line.size() && line[at] != '}') {
-    if (line[at] == ',' || line[at] == ' ') {
-      ++at;
-      continue;
-    }
-    const std::string key = readString(line, at);
-    ++at;  // the colon
-    if (line[at] == '"') {
-      event.fields[key] = readString(line, at);
-    } else {
-      const std::size_t end = line.find_first_of(",}", at);
-      event.fields[key] = line.substr(at, end - at);
-      at = end;
-    }
-  }
-  return event;
-}
-
-}  // namespace
 
 std::string TraceEvent::get(const std::string& key) const {
   auto found = fields.find(key);
@@ -75,7 +20,10 @@ std::vector<TraceEvent> parseTrace(const std::string& text) {
   std::vector<TraceEvent> events;
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
-    if (!line.empty()) events.push_back(parseLine(line));
+    if (line.empty()) continue;
+    auto fields = platform::headless::parseTraceLine(line);
+    EXPECT_TRUE(fields.has_value()) << line;
+    if (fields) events.push_back({std::move(*fields)});
   }
   return events;
 }
