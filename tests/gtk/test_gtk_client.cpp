@@ -134,10 +134,13 @@ TEST_F(GtkClient, ClientLinksInEitherViewAreCancelledAndCarriedOut) {
   const DocumentWrite taskLink[] = {DocumentWrite::bodyAttribute("data-x", "1")};
   ASSERT_EQ(rwWb.writeDocument(taskLink), 1u);
   rwWb.navigate("qlm://allmission/");
-  ASSERT_TRUE(
-      waitUntil([&] { return rwWb.locationUrl().starts_with(taskBase() + "AllMission/?"); }));
+  // The task view loads the hall with its cache-buster (the address without it shows only
+  // while the rewrite is under way).
+  ASSERT_TRUE(waitUntil([&] {
+    const std::string url = rwWb.locationUrl();
+    return url.starts_with(taskBase() + "AllMission/?") && url.find("&sjs=") != std::string::npos;
+  }));
   EXPECT_NE(rwWb.locationUrl(), before);
-  EXPECT_NE(rwWb.locationUrl().find("&sjs="), std::string::npos);
   settle(500ms);
   Shot("client-task-hall");
 }
