@@ -110,7 +110,7 @@ class HeadlessShell final : public Shell, public Processes {
   HeadlessShell(const HeadlessOptions& options, Trace& trace) : options_(options), trace_(trace) {}
 
   bool openUrl(const std::string& url) override {
-    trace_.event("url.open").add("url", url);
+    trace_.event("url.open").add("url", maskPassword(url));
     openedUrls.push_back(url);
     return true;  // a screenless desktop has no browser to hand it to; the trace is its display
   }

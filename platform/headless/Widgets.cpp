@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "platform/Services.h"
+#include "platform/headless/RecordingServices.h"
 
 namespace platform::headless {
 
@@ -287,11 +288,11 @@ void HeadlessBrowser::start(const std::string& url, HistoryMove move) {
   BeforeNavigate before{url, false, std::nullopt};
   fire(onBeforeNavigate, before);
   if (before.cancel) {
-    controlEvent(*this, "browser.cancel").add("url", url);
+    controlEvent(*this, "browser.cancel").add("url", maskPassword(url));
     return;
   }
   const std::string target = before.rewrittenUrl.value_or(url);
-  controlEvent(*this, "browser.navigate").add("url", target);
+  controlEvent(*this, "browser.navigate").add("url", maskPassword(target));
   const Milliseconds loadTime = headlessWindow().context().options.pageLoadTime;
   if (loadTime.count() <= 0) {
     loading_->setEnabled(false);
@@ -331,7 +332,9 @@ void HeadlessBrowser::finish(const std::string& url, HistoryMove move) {
   if (!loaded) {
     page_.emplace("");  // the engine's own error page
     location_ = url;
-    controlEvent(*this, "browser.error").add("url", url).add("status", kErrorResourceNotFound);
+    controlEvent(*this, "browser.error")
+        .add("url", maskPassword(url))
+        .add("status", kErrorResourceNotFound);
     post([this, url] { fire(onNavigateError, url, kErrorResourceNotFound); });
     return;
   }
@@ -344,7 +347,7 @@ void HeadlessBrowser::finish(const std::string& url, HistoryMove move) {
   } else {
     historyIndex_ += move == HistoryMove::Forward ? 1 : -1;
   }
-  controlEvent(*this, "browser.complete").add("url", url);
+  controlEvent(*this, "browser.complete").add("url", maskPassword(url));
   const bool back = historyIndex_ > 0;
   const bool forward = historyIndex_ + 1 < history_.size();
   post([this, url, back, forward] {
