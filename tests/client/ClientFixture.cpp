@@ -4,6 +4,7 @@
 
 #include "common/Gbk.h"
 #include "common/ini.h"
+#include "platform/headless/RecordingServices.h"
 #include "platform/headless/ScriptDriver.h"
 #include "platform/headless/SkinRecorder.h"
 #include "platform/headless/Trace.h"
@@ -14,6 +15,10 @@ namespace client_test {
 std::string TraceEvent::get(const std::string& key) const {
   auto found = fields.find(key);
   return found == fields.end() ? std::string() : found->second;
+}
+
+std::string traced(const std::string& url) {
+  return platform::headless::maskPassword(url);
 }
 
 std::vector<TraceEvent> parseTrace(const std::string& text) {

@@ -29,6 +29,9 @@ struct TraceEvent {
 
 std::vector<TraceEvent> parseTrace(const std::string& text);
 
+// An address as the trace shows it: the value of "pass=" masked.
+std::string traced(const std::string& url);
+
 // The site: GBK replies by path (other paths answer 404), and the targets it received.
 class Site {
  public:

@@ -76,17 +76,23 @@ TEST(Login, ByHandSignsTheRequestAndShowsTheSummary) {
   EXPECT_EQ(s.userLevel, 3);
   EXPECT_EQ(s.credential, referenceMd5Hex("secret"));
 
-  // The client never traces the typed password (the user's own typing, as the script driver
-  // records it, aside) nor writes it to the settings file.
+  // The typed password never reaches the trace or the settings file.
   for (const TraceEvent& e : run.trace()) {
-    if (e.event() == "script" || e.event() == "document.fill") continue;
     for (const auto& [key, value] : e.fields) {
       EXPECT_EQ(value.find("secret"), std::string::npos) << e.event() << " " << key;
     }
   }
-  for (const TraceEvent& e : run.eventsSince(0, "http")) {
-    EXPECT_EQ(e.get("url").find(referenceMd5Hex("secret")), std::string::npos) << e.get("url");
+  // Nor the credential: every address that carries it shows "pass=***".
+  bool maskedNavigation = false;
+  for (const TraceEvent& e : run.trace()) {
+    for (const auto& [key, value] : e.fields) {
+      EXPECT_EQ(value.find(referenceMd5Hex("secret")), std::string::npos)
+          << e.event() << " " << key;
+    }
+    maskedNavigation |=
+        e.event() == "browser.navigate" && e.get("url").find("&pass=***&") != std::string::npos;
   }
+  EXPECT_TRUE(maskedNavigation);
   EXPECT_EQ(test_support::readBytes(run.home / "config.ini").find("secret"), std::string::npos);
 }
 
@@ -365,8 +371,8 @@ TEST(Logout, ClearsTheUserAndSignsTheTaskWindowOut) {
             (std::vector<std::string>{"userid=", "pass=", "autologin=0"}));
   const auto urls = run.navigationsSince(mark, "rwWb");
   ASSERT_EQ(urls.size(), 1u);
-  EXPECT_TRUE(
-      urls[0].starts_with(run.taskBase() + "gateway/logout.asp?status=5&" + departing + "&sjs="))
+  EXPECT_TRUE(urls[0].starts_with(
+      traced(run.taskBase() + "gateway/logout.asp?status=5&" + departing) + "&sjs="))
       << urls[0];
   EXPECT_FALSE(run.app().rwForm->window().visible());
   const auto writes = writesSince(run, mark);

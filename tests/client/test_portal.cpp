@@ -172,7 +172,7 @@ std::function<void(ClientRun&, std::size_t, const std::string&)> opensExternally
   return [url](ClientRun& run, std::size_t mark, const std::string& queryBefore) {
     const auto opened = run.eventsSince(mark, "url.open");
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0].get("url"), url(run, queryBefore));
+    EXPECT_EQ(opened[0].get("url"), traced(url(run, queryBefore)));
     EXPECT_TRUE(run.navigationsSince(mark, "mainWb").empty());
   };
 }
@@ -290,7 +290,7 @@ TEST(CommandLinks, UnlistedKeyGoesToTheTaskWindowUnchanged) {
   const auto urls = run.navigationsSince(mark, "rwWb");
   ASSERT_EQ(urls.size(), 2u);  // the blank page of the new window, then the user page
   EXPECT_EQ(urls[0], run.localPage("blank.htm"));
-  const std::string expected = run.taskBase() + "User/?" + run.app().state.signedQuery;
+  const std::string expected = traced(run.taskBase() + "User/?" + run.app().state.signedQuery);
   EXPECT_TRUE(urls[1].starts_with(expected + "&sjs=")) << urls[1];
   EXPECT_TRUE(urls[1].starts_with(run.taskBase() + "User/?rndYzm=")) << urls[1];
 }

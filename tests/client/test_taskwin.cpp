@@ -61,7 +61,8 @@ TEST(OpenTaskPage, KeysWithoutAUser) {
     EXPECT_EQ(run.alertShown(), std::nullopt);
     ASSERT_EQ(urls.size(), 2u);  // the new window's blank page, then the task page
     EXPECT_EQ(urls[0], run.localPage("blank.htm"));
-    EXPECT_EQ(withoutCacheBuster(urls[1]), run.taskBase() + c.page + run.app().state.signedQuery);
+    EXPECT_EQ(withoutCacheBuster(urls[1]),
+              traced(run.taskBase() + c.page + run.app().state.signedQuery));
     EXPECT_NE(run.app().state.signedQuery.find("&uid=&pass=&"), std::string::npos);
     EXPECT_TRUE(run.app().rwForm->window().visible());
   }
@@ -96,8 +97,9 @@ TEST(OpenTaskPage, KeysWithAUser) {
       EXPECT_TRUE(urls.empty());
     } else {
       ASSERT_EQ(urls.size(), 1u);
-      EXPECT_EQ(withoutCacheBuster(urls[0]),
-                c.page == "=" ? c.key : run.taskBase() + c.page + run.app().state.signedQuery);
+      EXPECT_EQ(
+          withoutCacheBuster(urls[0]),
+          c.page == "=" ? c.key : traced(run.taskBase() + c.page + run.app().state.signedQuery));
     }
     EXPECT_TRUE(run.app().rwForm->window().visible());
   }
@@ -172,7 +174,7 @@ TEST(TaskWindow, ItsOwnCommandLinks) {
     const auto urls = run.navigationsSince(mark, "rwWb");
     ASSERT_EQ(urls.size(), 1u) << link;
     EXPECT_EQ(withoutCacheBuster(urls[0]),
-              run.taskBase() + "User_touxiang/?1=1&" + run.app().state.signedQuery);
+              traced(run.taskBase() + "User_touxiang/?1=1&" + run.app().state.signedQuery));
     EXPECT_EQ(run.eventsSince(mark, "browser.cancel", "rwWb").size(), 1u);
   }
 
