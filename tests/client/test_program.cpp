@@ -25,9 +25,11 @@ class ProgramRun {
   Outcome run(const std::string& arguments, const std::string& script) {
     test_support::writeBytes(work / "script.txt", script);
     // The user's key file goes into the test's folder, not the real configuration folder.
-    const std::string command = "XDG_CONFIG_HOME=" + (work / "config").string() + " " +
-                                std::string(QLM_PROGRAM) + " " + arguments + " 2>" +
-                                (work / "errors.txt").string() + " </dev/null";
+    // Never a screen: without --headless the program must say so rather than open windows.
+    const std::string command =
+        "env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME=" + (work / "config").string() + " " +
+        std::string(QLM_PROGRAM) + " " + arguments + " 2>" + (work / "errors.txt").string() +
+        " </dev/null";
     const int status = std::system(command.c_str());
     Outcome outcome;
     outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -169,7 +171,7 @@ TEST(Program, CommandLineMistakes) {
       {"--headless --home", "--home needs a value"},
       {"--script x.txt", "--script and --trace need --headless"},
       {"--headless --script /nonexistent/script.txt", "cannot read the script file"},
-      {"", "no screen desktop"},
+      {"", "run it with --headless"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
