@@ -7,7 +7,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQLM_GTK=OFF >/dev/null
-cmake --build build/release -j "$(nproc)"
+# Only the benchmarks and the programs they measure; the tests are built by the other builds.
+targets=$(ninja -C build/release -t targets all | sed -n 's/^\(bench_[A-Za-z0-9_]*\): phony$/\1/p')
+cmake --build build/release -j "$(nproc)" --target $targets qlm-demo-site
 
 min_time=1
 [ "$mode" = brief ] && min_time=0.01
