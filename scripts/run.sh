@@ -33,6 +33,7 @@ say() { printf '%s\n' "$*" >&2; }
 
 # --- what this run started, stopped in reverse order at the end --------------------------------
 started=()
+shots=
 state=$(mktemp -d "${TMPDIR:-/tmp}/qlm-run.XXXXXX")
 cleanup() {
   local i
@@ -44,9 +45,10 @@ cleanup() {
   done
   [ -n "${DBUS_SESSION_BUS_PID:-}" ] && kill "$DBUS_SESSION_BUS_PID" 2>/dev/null
   rm -rf "$state"
+  if [ -n "${shots:-}" ] && [ -d "$shots" ]; then say "run: screenshots of the tour are in $shots"; fi
 }
 trap cleanup EXIT
-trap 'exit 130' INT TERM
+trap 'say "run: interrupted; stopping what it started"; exit 130' INT TERM
 
 # --- install and build ------------------------------------------------------------------------
 if [ "$setup" = 1 ]; then
@@ -79,9 +81,10 @@ fi
 
 # A fresh client folder (and key store) for every run, so runs are repeatable.
 export XDG_CONFIG_HOME=$state/config
-client() {
+# qlm's command line with its own folder under the run's state folder, in the array `client`.
+client_in() {
   mkdir -p "$state/$1"
-  "$qlm" --home "$state/$1" --site "$site_url" "${@:2}"
+  client=("$qlm" --home "$state/$1" --site "$site_url")
 }
 
 # --- the readable account of a headless trace -------------------------------------------------
@@ -145,7 +148,8 @@ narrate() {
 
 tour=$root/scripts/tour/tour.txt
 headless_tour() {
-  DISPLAY= WAYLAND_DISPLAY= client home-tour --headless --script "$tour" --trace "$state/trace.jsonl"
+  client_in home-tour
+  DISPLAY= WAYLAND_DISPLAY= "${client[@]}" --headless --script "$tour" --trace "$state/trace.jsonl"
   echo "What a person would see (the headless desktop's trace of the tour):"
   narrate <"$state/trace.jsonl"
   echo
@@ -162,7 +166,8 @@ fi
 
 if display_usable; then
   say "run: opening the client's windows on $DISPLAY; quit from its menu to end the run"
-  client home &
+  client_in home
+  "${client[@]}" &
   started+=($!)
   wait "${started[-1]}" || true
   exit 0
@@ -174,6 +179,7 @@ started+=($!)
 for _ in $(seq 100); do [ -s "$state/display" ] && break; sleep 0.1; done
 [ -s "$state/display" ] || { cat "$state/xvfb.err" >&2; exit 1; }
 export DISPLAY=:$(cat "$state/display")
+export NO_AT_BRIDGE=1  # no accessibility bus to leave behind
 eval "$(dbus-launch --sh-syntax)"
 trayer --edge top --align left --widthtype pixel --width 40 --heighttype pixel --height 24 \
   --SetDockType false --transparent false >/dev/null 2>&1 &
@@ -191,7 +197,8 @@ shot() {
 }
 
 echo "The tour on a virtual display ($DISPLAY):"
-client home 2>"$state/qlm.err" &
+client_in home
+"${client[@]}" 2>"$state/qlm.err" &
 qlm_pid=$!
 started+=($qlm_pid)
 main=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quillmere$' | head -n 1) ||
@@ -221,11 +228,19 @@ xdotool key Down Down Down Down Return
 sleep 3
 shot 04-account
 
-echo "4. a notification pop-up: none yet (new-task notices arrive once the poller is built)"
+echo "4. \"领取新任务\" in the main window opens the task hall in the task window"
+xdotool mousemove $((X + 42)) $((Y + 392)) click 1
+sleep 3
+shot 05-task-hall
+
+echo "5. \"每日签到\" checks in: the site's answer in the alert, the balance refreshed"
+xdotool mousemove $((X + 100)) $((Y + 222)) click 1
+sleep 3
+shot 06-check-in
+
+echo "6. a notification pop-up: none yet (new-task notices arrive once the poller is built)"
 
 kill "$qlm_pid" 2>/dev/null || true
 wait "$qlm_pid" 2>/dev/null || true
 echo
 headless_tour
-echo
-echo "Screenshots of the tour: $shots"
