@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 #include "platform/gtk/GtkInternal.h"
@@ -205,11 +206,10 @@ void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) 
 
 }  // namespace
 
-// The kit's resource format is not defined yet: the folders are kept so that the kit's drawing
-// can read them when it lands, and until then every item is drawn with the fallbacks below.
-void GtkSkin::loadSkinResourceFromFolder(const std::string& folder) {
-  folders_.push_back(folder);
-}
+// The kit's resource format is not settled yet: until it is, every item is drawn with the plain
+// fallbacks below, and the resources, the menu's skin item and the buttons' font items change
+// nothing.
+void GtkSkin::loadSkinResourceFromFolder(const std::string&) {}
 
 void GtkSkin::init(Window& window, int) {
   record(window);
@@ -249,14 +249,9 @@ void GtkSkin::menuEnableSkin(int enable) {
   menuSkinned_ = enable != 0;
 }
 
-void GtkSkin::menuSetCurrentSkin(const std::string& item) {
-  menuItem_ = item;
-}
+void GtkSkin::menuSetCurrentSkin(const std::string&) {}
 
-void GtkSkin::buttonSetFont(Widget& button, const std::string& fontItem, int) {
-  record(button).font = fontItem;
-  redraw(button);
-}
+void GtkSkin::buttonSetFont(Widget&, const std::string&, int) {}
 
 void GtkSkin::forget(const Widget& widget) {
   records_.erase(&widget);
@@ -276,6 +271,27 @@ void GtkSkin::redraw(const Widget& widget) const {
     gtk_widget_queue_draw(native->native());
 }
 
+void GtkSkin::styleMenu(GtkWidget* menu) const {
+  if (!menuSkinned_) return;
+  const auto hex = [](const Rgb& c) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", static_cast<int>(c.r * 255),
+                  static_cast<int>(c.g * 255), static_cast<int>(c.b * 255));
+    return std::string(text);
+  };
+  const std::string css =
+      "menu { background-color: " + hex(tinted(tint_, kBaseHue, 0.06, 0.98)) +
+      "; border: 1px solid " + hex(tinted(tint_, kBaseHue, 0.70, 0.55)) +
+      "; } menuitem:hover { background-color: " + hex(tinted(tint_, kBaseHue, 0.55, 0.85)) +
+      "; color: #ffffff; }";
+  GtkCssProvider* provider = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
+  GtkStyleContext* style = gtk_widget_get_style_context(menu);
+  gtk_style_context_add_provider(style, GTK_STYLE_PROVIDER(provider),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(provider);
+}
+
 void GtkSkin::paintWindow(cairo_t* cr, const Widget& window, int width, int height) const {
   const SkinRecord* rec = find(window);
   if (!rec || rec->item.empty()) return;
@@ -288,6 +304,13 @@ void GtkSkin::paintWindow(cairo_t* cr, const Widget& window, int width, int heig
   cairo_set_line_width(cr, 1);
   cairo_rectangle(cr, 0.5, 0.5, width - 1, height - 1);
   cairo_stroke(cr);
+  // The separator line under the band, where the window shows it.
+  const auto line = rec->subItemVisible.find("line.spearator");
+  if (line != rec->subItemVisible.end() && line->second) {
+    cairo_move_to(cr, 4, bandHeight(rec->item) + 3.5);
+    cairo_line_to(cr, width - 4, bandHeight(rec->item) + 3.5);
+    cairo_stroke(cr);
+  }
 }
 
 void GtkSkin::paintButton(cairo_t* cr, const Widget& button, const std::string& ownText, bool hover,
@@ -521,7 +544,7 @@ struct MenuItemLink {
 
 class GtkMenuImpl final : public Menu {
  public:
-  explicit GtkMenuImpl(const MenuItem& root) : root_(root) {}
+  GtkMenuImpl(const GtkSkin& skin, const MenuItem& root) : skin_(skin), root_(root) {}
 
   void popup(Window& from) override {
     auto* window = dynamic_cast<GtkWindowImpl*>(&from);
@@ -530,7 +553,7 @@ class GtkMenuImpl final : public Menu {
     const MenuItem tree = root_;  // the menu may be destroyed while it is open
     MenuRun run;
     std::vector<std::unique_ptr<MenuItemLink>> links;
-    GtkWidget* menu = build(tree.children, run, links);
+    GtkWidget* menu = build(tree.children, run, links, skin_);
     g_object_ref_sink(menu);
     int x = 0;
     int y = 0;
@@ -549,14 +572,15 @@ class GtkMenuImpl final : public Menu {
 
  private:
   static GtkWidget* build(const std::vector<MenuItem>& items, MenuRun& run,
-                          std::vector<std::unique_ptr<MenuItemLink>>& links) {
+                          std::vector<std::unique_ptr<MenuItemLink>>& links, const GtkSkin& skin) {
     GtkWidget* menu = gtk_menu_new();
+    skin.styleMenu(menu);
     for (const MenuItem& item : items) {
       GtkWidget* entry = item.isSeparator() ? gtk_separator_menu_item_new()
                                             : gtk_menu_item_new_with_label(item.caption.c_str());
       gtk_widget_set_name(entry, item.name.c_str());
       if (!item.children.empty()) {
-        gtk_menu_item_set_submenu(GTK_MENU_ITEM(entry), build(item.children, run, links));
+        gtk_menu_item_set_submenu(GTK_MENU_ITEM(entry), build(item.children, run, links, skin));
       } else if (!item.isSeparator()) {
         links.push_back(std::make_unique<MenuItemLink>(MenuItemLink{&run, &item}));
         g_signal_connect(entry, "activate", G_CALLBACK(onActivate), links.back().get());
@@ -580,6 +604,7 @@ class GtkMenuImpl final : public Menu {
         run);
   }
 
+  const GtkSkin& skin_;
   MenuItem root_;
 };
 
@@ -810,7 +835,7 @@ Browser& GtkWindowImpl::addBrowser(const ControlSpec& spec) {
 }
 
 Menu& GtkWindowImpl::addMenu(const MenuItem& root) {
-  menus_.push_back(std::make_unique<GtkMenuImpl>(root));
+  menus_.push_back(std::make_unique<GtkMenuImpl>(desktop_.skinKit(), root));
   return *menus_.back();
 }
 

@@ -80,7 +80,6 @@ struct SkinRecord {
   std::string item;
   std::map<std::string, std::string> subItemValues;
   std::map<std::string, bool> subItemVisible;
-  std::string font;
 };
 
 // The skin kit's state and the drawing of windows and controls from it. Until the kit's
@@ -106,7 +105,8 @@ class GtkSkin final : public SkinEngine {
   void forget(const Widget& widget);
   const SkinRecord* find(const Widget& widget) const;
   Tint tint() const { return tint_; }
-  bool menuSkinned() const { return menuSkinned_; }
+  // A pop-up menu takes the tint while menus are drawn skinned.
+  void styleMenu(GtkWidget* menu) const;
 
   void paintWindow(cairo_t* cr, const Widget& window, int width, int height) const;
   void paintButton(cairo_t* cr, const Widget& button, const std::string& ownText, bool hover,
@@ -117,10 +117,8 @@ class GtkSkin final : public SkinEngine {
   void redraw(const Widget& widget) const;
 
   std::map<const Widget*, SkinRecord> records_;
-  std::vector<std::string> folders_;
   Tint tint_;
   bool menuSkinned_ = false;
-  std::string menuItem_;
 };
 
 class GtkWindowImpl final : public Window, public NativeWidget {

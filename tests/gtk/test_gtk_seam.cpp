@@ -3,6 +3,7 @@
 // and the process list.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <fstream>
 #include <thread>
@@ -420,6 +421,28 @@ TEST(GtkMenu, PopsUpAtThePointerAndRunsTheChosenItemBeforeReturning) {
   later(600ms, "xdotool key Escape");
   menu.popup(*window);
   EXPECT_EQ(chosen.size(), 2u);
+
+  // Skinned menus take the skin's tint; plain ones the theme's look.
+  const auto skinnedShot = (screenshotFolder() / "menu-skinned.png").string();
+  desktop().skin().menuEnableSkin(1);
+  later(600ms, "import -window root '" + skinnedShot + "'; xdotool key Escape");
+  menu.popup(*window);
+  desktop().skin().menuEnableSkin(0);
+  GdkPixbuf* plain =
+      gdk_pixbuf_new_from_file((screenshotFolder() / "menu-open.png").string().c_str(), nullptr);
+  GdkPixbuf* skinned = gdk_pixbuf_new_from_file(skinnedShot.c_str(), nullptr);
+  ASSERT_TRUE(plain && skinned);
+  const auto at = [](GdkPixbuf* image, int x, int y) {
+    const guchar* p = gdk_pixbuf_get_pixels(image) + y * gdk_pixbuf_get_rowstride(image) +
+                      x * gdk_pixbuf_get_n_channels(image);
+    return std::array<int, 3>{p[0], p[1], p[2]};
+  };
+  const auto plainColour = at(plain, 156, 197);  // left of the second item's text
+  const auto skinnedColour = at(skinned, 156, 197);
+  EXPECT_NE(plainColour, skinnedColour);
+  EXPECT_GT(skinnedColour[2], skinnedColour[0]);  // the fallback skin is blue
+  g_object_unref(plain);
+  g_object_unref(skinned);
 }
 
 TEST(GtkTray, ClicksOnTheIconInATrayHostReachTheProgram) {
