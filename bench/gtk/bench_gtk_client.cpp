@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/gtk/GtkDesktop.h"
 #include "site/DemoSite.h"
 
 namespace {
@@ -208,6 +209,27 @@ void BM_LoggedInMemoryAndIdleCpu(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LoggedInMemoryAndIdleCpu)->Unit(benchmark::kSecond)->Iterations(1);
+
+// One read of a field of the page through the seam: a script in the page's engine process and
+// the main loop run until its answer is back.
+void BM_DocumentAccess(benchmark::State& state) {
+  if (!haveDisplay(state)) return;
+  static auto desktop = platform::gtk::makeGtkDesktop();
+  platform::WindowSpec spec;
+  spec.name = "Bench";
+  spec.bounds = {0, 0, 3450, 7900};
+  auto window = desktop->createWindow(spec);
+  platform::Browser& browser = window->addBrowser({"mainWb", {0, 0, 3450, 7900}});
+  browser.navigate(std::string(QLM_RES_DIR) + "/i.htm");
+  const platform::DocumentWrite panel[] = {
+      platform::DocumentWrite::innerHtml("userinfro_leftdiv", "<input id='uid' value='demo'>")};
+  if (browser.writeDocument(panel) != 1) {
+    state.SkipWithError("the page did not load");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(browser.elementValue("uid"));
+}
+BENCHMARK(BM_DocumentAccess)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
