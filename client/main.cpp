@@ -34,6 +34,15 @@ int main(int argc, char** argv) {
     std::cerr << "qlm: " << error << "\n" << client::usage();
     return 2;
   }
+  // The client's folder holds its settings and the avatar: a run given a new one makes it, so
+  // nothing it saves is lost.
+  std::error_code made;
+  std::filesystem::create_directories(settings.folder, made);
+  if (made) {
+    std::cerr << "qlm: cannot use the folder \"" << settings.folder << "\": " << made.message()
+              << "\n";
+    return 2;
+  }
   if (headless.headless) return client::runHeadlessClient(headless, settings, std::cerr);
 #ifdef QLM_LINUX_DESKTOP
   if (auto desktop = platform::gtk::makeGtkDesktop()) {

@@ -163,6 +163,26 @@ TEST(Program, SiteAndTaskServerApart) {
   EXPECT_EQ(opened[0].get("url"), site.root() + "reg.asp?fr=soft&v=1025&fr=client1025");
 }
 
+TEST(Program, MakesAClientFolderThatDoesNotExistYet) {
+  ProgramRun program;
+  Site site;
+  const std::filesystem::path fresh = program.work / "new" / "home";
+  const Outcome outcome =
+      program.run("--headless --script " + (program.work / "script.txt").string() + " --home " +
+                      fresh.string() + " --site " + site.root(),
+                  "tick Form1.mainWb inpAutoLogin on\nfollow Form1.mainWb qlm://login/\n");
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
+  // The login writes its flag before it checks the form: the setting lands in the new folder.
+  EXPECT_EQ(cy::iniRead(fresh / "config.ini", "User", "autologin"), "1");
+
+  // A folder that cannot be made is refused with a clear message.
+  test_support::writeBytes(program.work / "file", "x");
+  const Outcome refused =
+      program.run("--headless --home " + (program.work / "file" / "home").string(), "");
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_NE(refused.errors.find("cannot use the folder"), std::string::npos) << refused.errors;
+}
+
 TEST(Program, CommandLineMistakes) {
   const struct {
     std::string arguments, error;
