@@ -107,28 +107,40 @@ bool haveDisplay(benchmark::State& state) {
   return false;
 }
 
-void startUntilReady(benchmark::State& state, const std::vector<std::string>& argv) {
+// Milliseconds from starting the program to its "ready"; negative when it never got there.
+double millisecondsToReady(const std::vector<std::string>& argv) {
+  const auto start = Clock::now();
+  Child child(argv);
+  if (!child.started() || !child.waitFor("ready")) return -1;
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The two programs in turns, so that whatever else the machine does weighs on both alike.
+void BM_StartClientAgainstMinimalProgram(benchmark::State& state) {
   if (!haveDisplay(state)) return;
+  double minimal = 0;
+  double client = 0;
   for (auto _ : state) {
-    const auto start = Clock::now();
-    Child child(argv);
-    if (!child.started() || !child.waitFor("ready")) {
-      state.SkipWithError("the program did not show the page");
+    const double m = millisecondsToReady({here() + "/minimal_page", QLM_RES_DIR});
+    const double c =
+        millisecondsToReady({here() + "/client_probe", QLM_RES_DIR, freshHome(), site().url});
+    if (m < 0 || c < 0) {
+      state.SkipWithError("a program did not show the page");
       return;
     }
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    minimal += m;
+    client += c;
+    state.SetIterationTime((m + c) / 1000);
   }
+  const double rounds = static_cast<double>(state.iterations());
+  state.counters["minimal_ms"] = minimal / rounds;
+  state.counters["client_ms"] = client / rounds;
+  state.counters["client_to_minimal"] = client / minimal;
 }
-
-void BM_StartMinimalProgram(benchmark::State& state) {
-  startUntilReady(state, {here() + "/minimal_page", QLM_RES_DIR});
-}
-BENCHMARK(BM_StartMinimalProgram)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-
-void BM_StartClient(benchmark::State& state) {
-  startUntilReady(state, {here() + "/client_probe", QLM_RES_DIR, freshHome(), site().url});
-}
-BENCHMARK(BM_StartClient)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartClientAgainstMinimalProgram)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(8);
 
 // The process and everything it started, by parent links in /proc.
 std::vector<pid_t> tree(pid_t root) {

@@ -13,14 +13,18 @@ namespace {
 std::string script;
 
 void onPanelChecked(GObject* view, GAsyncResult* result, gpointer) {
+  GError* error = nullptr;
   JSCValue* value =
-      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
   if (value && jsc_value_to_boolean(value)) {
     std::printf("ready\n");
     std::fflush(stdout);
-    gtk_main_quit();
+  } else {
+    std::fprintf(stderr, "minimal_page: no panel: %s\n", error ? error->message : "false");
   }
+  g_clear_error(&error);
   if (value) g_object_unref(value);
+  gtk_main_quit();
 }
 
 void onLoad(WebKitWebView* view, WebKitLoadEvent event, gpointer) {

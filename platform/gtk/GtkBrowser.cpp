@@ -129,6 +129,7 @@ class GtkBrowserImpl final : public GtkControl<Browser> {
   void navigate(const std::string& url) override {
     if (url.empty()) return;
     requested_ = true;
+    ++navigateCalls_;
     webkit_web_view_load_uri(view_, toUri(url).c_str());
   }
   void goBack() override {
@@ -162,7 +163,10 @@ class GtkBrowserImpl final : public GtkControl<Browser> {
     auto alive = alive_;
     const Milliseconds limit = owner_.desktop().options().documentWait;
     if (busy() && deciding_ == 0) runLoopUntil([&] { return !*alive || !busy(); }, limit);
-    if (!*alive || !hasDocument_) return {};
+    if (!*alive) return {};
+    // A request that never started a load (a jump within the same page) is not waited for again.
+    if (deciding_ == 0) requested_ = false;
+    if (!hasDocument_) return {};
     auto pending = std::make_shared<PendingScript>();
     webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
                                         nullptr, nullptr, cancellable_, onScriptDone,
@@ -198,6 +202,7 @@ class GtkBrowserImpl final : public GtkControl<Browser> {
     BeforeNavigate event;
     event.url = url;
     auto alive = alive_;
+    const unsigned navigateCallsBefore = navigateCalls_;
     g_object_ref(decision);
     ++deciding_;
     fire(onBeforeNavigate, event);
@@ -207,7 +212,8 @@ class GtkBrowserImpl final : public GtkControl<Browser> {
     if (*alive) --deciding_;
 
     if (!*alive || event.cancel) {
-      if (*alive) requested_ = false;
+      // The cancelled navigation no longer comes, unless the handler asked for another one.
+      if (*alive && navigateCalls_ == navigateCallsBefore) requested_ = false;
       webkit_policy_decision_ignore(decision);
     } else if (target != url || newWindow) {
       // The engine cannot change the address of a navigation under way: it is dropped and the
@@ -317,6 +323,7 @@ class GtkBrowserImpl final : public GtkControl<Browser> {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool hasDocument_ = false;  // a page has been put in place
   bool requested_ = false;    // navigate() was called and the load has not started yet
+  unsigned navigateCalls_ = 0;
   bool loading_ = false;
   bool failed_ = false;
   int httpStatus_ = 0;     // the error status of the page being loaded
