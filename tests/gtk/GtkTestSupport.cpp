@@ -107,4 +107,16 @@ Shot::Box Shot::litBox() const {
   return box;
 }
 
+std::unique_ptr<Shot> shotWhen(const std::string& name,
+                               const std::function<bool(const Shot&)>& done,
+                               std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  auto shot = std::make_unique<Shot>(name);
+  while (!(shot->valid() && done(*shot)) && std::chrono::steady_clock::now() < end) {
+    settle(100ms);
+    shot = std::make_unique<Shot>(name);
+  }
+  return shot;
+}
+
 }  // namespace gtk_test

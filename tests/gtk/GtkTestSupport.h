@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/Desktop.h"
@@ -58,5 +59,11 @@ class Shot {
  private:
   GdkPixbuf* image_ = nullptr;
 };
+
+// Takes screenshots named NAME while the loop runs until `done` holds for one, or `limit` passed;
+// returns the last one. The screen shows a change a little after the program made it.
+std::unique_ptr<Shot> shotWhen(const std::string& name,
+                               const std::function<bool(const Shot&)>& done,
+                               std::chrono::milliseconds limit = 5s);
 
 }  // namespace gtk_test

@@ -104,11 +104,13 @@ TEST_F(GtkClient, StartsWithTheLoginPanelLogsInAndDocksTheTaskWindow) {
   }));
   shell("xdotool mousemove 1 799");  // no tooltip in the picture
   settle(800ms);
-  Shot docked("client-logged-in");
   // Both windows are on the screen side by side (the task window may run off the screen's edge).
-  EXPECT_EQ(docked.litBox().left, pixels(m.left));
-  EXPECT_EQ(docked.litBox().right, std::min(1279, pixels(m.left + m.width + 9400) - 1));
-  EXPECT_EQ(docked.litBox().top, pixels(m.top));
+  const int right = std::min(1279, pixels(m.left + m.width + 9400) - 1);
+  auto docked =
+      shotWhen("client-logged-in", [&](const Shot& s) { return s.litBox().right == right; });
+  EXPECT_EQ(docked->litBox().left, pixels(m.left));
+  EXPECT_EQ(docked->litBox().right, right);
+  EXPECT_EQ(docked->litBox().top, pixels(m.top));
 }
 
 TEST_F(GtkClient, ClientLinksInEitherViewAreCancelledAndCarriedOut) {
@@ -157,8 +159,8 @@ TEST_F(GtkClient, HiddenByItsButtonAndBroughtBackByTheTrayIcon) {
   click(main().Command2);  // btn_Close lies beyond the narrow window's right edge
   ASSERT_TRUE(waitUntil([&] { return !main().window().visible(); }));
   {
-    Shot hidden("client-hidden");
-    EXPECT_LT(hidden.litBox().right, 40);  // only the tray is left on the screen
+    auto hidden = shotWhen("client-hidden", [](const Shot& s) { return s.litBox().right < 40; });
+    EXPECT_LT(hidden->litBox().right, 40);  // only the tray is left on the screen
   }
   const bool back = waitUntil(
       [&] {

@@ -55,28 +55,28 @@ TEST(GtkWindow, PlacedInPixelsFromTwipsAndCutByItsRegion) {
   window->setRegion(Rect{0, 80 * kTpp, 200 * kTpp, 200 * kTpp});
   showAndSettle(*window);
   {
-    Shot shot("window-region-band");
-    ASSERT_TRUE(shot.valid());
-    const auto box = shot.litBox();
+    auto shot = shotWhen("window-region-band", [](const Shot& s) { return s.litBox().top == 180; });
+    ASSERT_TRUE(shot->valid());
+    const auto box = shot->litBox();
     EXPECT_EQ(box.left, 150);
     EXPECT_EQ(box.top, 180);  // only the bottom 40 rows
     EXPECT_EQ(box.right, 349);
     EXPECT_EQ(box.bottom, 219);
   }
   window->setRegion(Rect{0, 0, 200 * kTpp, 200 * kTpp});
-  settle();
   {
-    Shot shot("window-region-whole");
-    const auto box = shot.litBox();
+    auto shot =
+        shotWhen("window-region-whole", [](const Shot& s) { return s.litBox().top == 100; });
+    const auto box = shot->litBox();
     EXPECT_EQ(box.top, 100);
     EXPECT_EQ(box.bottom, 219);
   }
   window->move(400 * kTpp, 300 * kTpp);
   settle();
   EXPECT_EQ(window->bounds(), px(400, 300, 200, 120));
-  Shot moved("window-moved");
-  EXPECT_EQ(moved.litBox().left, 400);
-  EXPECT_EQ(moved.litBox().top, 300);
+  auto moved = shotWhen("window-moved", [](const Shot& s) { return s.litBox().left == 400; });
+  EXPECT_EQ(moved->litBox().left, 400);
+  EXPECT_EQ(moved->litBox().top, 300);
 }
 
 TEST(GtkWindow, HiddenWindowLeavesTheScreenAndCloseRequestsGoToTheForm) {
@@ -93,8 +93,8 @@ TEST(GtkWindow, HiddenWindowLeavesTheScreenAndCloseRequestsGoToTheForm) {
   window->hide();
   settle();
   EXPECT_FALSE(window->visible());
-  Shot shot("window-hidden");
-  EXPECT_EQ(shot.litBox().right, -1);  // nothing left on the black screen
+  auto shot = shotWhen("window-hidden", [](const Shot& s) { return s.litBox().right == -1; });
+  EXPECT_EQ(shot->litBox().right, -1);  // nothing left on the black screen
 }
 
 TEST(GtkWindow, ButtonsClickAndTheSurfaceReportsMouseMovesOutsideControls) {
@@ -144,9 +144,10 @@ TEST(GtkWindow, CaptionDragFromTheSurfaceMovesTheWindow) {
   EXPECT_NEAR(moved.left, 200 * kTpp, kTpp);
   EXPECT_NEAR(moved.top, 150 * kTpp, kTpp);
   EXPECT_EQ(moved.width, 200 * kTpp);
-  Shot shot("window-dragged");
-  EXPECT_EQ(shot.litBox().left, moved.left / kTpp);
-  EXPECT_EQ(shot.litBox().top, moved.top / kTpp);
+  auto shot = shotWhen("window-dragged",
+                       [&](const Shot& s) { return s.litBox().left == moved.left / kTpp; });
+  EXPECT_EQ(shot->litBox().left, moved.left / kTpp);
+  EXPECT_EQ(shot->litBox().top, moved.top / kTpp);
 }
 
 // Whole-window opacity shows where a compositing manager runs.
@@ -157,17 +158,18 @@ TEST(GtkWindow, OpacityBlendsTheWindowUnderACompositor) {
   auto window = desktop().createWindow(spec("Faded", px(300, 300, 200, 150)));
   desktop().skin().subclassWindow(*window, "msg");
   showAndSettle(*window);
-  settle(500ms);
-  const unsigned opaque = Shot("window-opaque").pixel(400, 400);
+  // The compositor paints its own background behind the windows once it runs.
+  const unsigned opaque = shotWhen("window-opaque", [](const Shot& s) {
+                            return s.pixel(1200, 780) != 0;
+                          })->pixel(400, 400);
   window->setOpacity(128);
-  settle(500ms);
-  Shot faded("window-faded");
+  auto faded = shotWhen("window-faded", [&](const Shot& s) { return s.pixel(400, 400) != opaque; });
   shell("kill $(cat '" + pid + "')");
-  const unsigned behind = faded.pixel(1200, 780);  // what the compositor paints behind windows
+  const unsigned behind = faded->pixel(1200, 780);
   for (int shift : {16, 8, 0}) {
     const int full = static_cast<int>((opaque >> shift) & 0xFF);
     const int back = static_cast<int>((behind >> shift) & 0xFF);
-    const int half = static_cast<int>((faded.pixel(400, 400) >> shift) & 0xFF);
+    const int half = static_cast<int>((faded->pixel(400, 400) >> shift) & 0xFF);
     EXPECT_GT(std::abs(full - back), 40) << "channel at bit " << shift;
     EXPECT_NEAR(half, (full + back) / 2, 6) << "channel at bit " << shift;
   }
@@ -462,13 +464,14 @@ TEST(GtkTray, ClicksOnTheIconInATrayHostReachTheProgram) {
   int right = 0;
   tray->onLeftClick = [&] { ++left; };
   tray->onRightClick = [&] { ++right; };
-  settle(1s);
-  Shot shot("tray-icon");
   // The icon's red is in the tray somewhere near the top-left corner.
-  bool red = false;
-  for (int y = 0; y < 24 && !red; ++y)
-    for (int x = 0; x < 40 && !red; ++x) red = shot.pixel(x, y) == 0xE03030;
-  EXPECT_TRUE(red);
+  const auto showsIcon = [](const Shot& shot) {
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 40; ++x)
+        if (shot.pixel(x, y) == 0xE03030) return true;
+    return false;
+  };
+  EXPECT_TRUE(showsIcon(*shotWhen("tray-icon", showsIcon)));
   const bool clickedLeft = waitUntil(
       [&] {
         shell("xdotool mousemove 12 12 click 1");
