@@ -73,8 +73,28 @@ struct MultiDeleter {
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
 
+// The client builds its queries without percent-encoding, so an account may hold a blank; libcurl
+// refuses such a URL outright. Blanks and control characters go out percent-encoded, as a browser
+// sends them; every other byte goes out as it is.
+std::string wireUrl(const std::string& url) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string wire;
+  wire.reserve(url.size());
+  for (const char c : url) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte > 0x20 && byte != 0x7F) {
+      wire += c;
+      continue;
+    }
+    wire += '%';
+    wire += kHex[byte >> 4];
+    wire += kHex[byte & 0x0F];
+  }
+  return wire;
+}
+
 void configure(CURL* curl, Transfer& t) {
-  curl_easy_setopt(curl, CURLOPT_URL, t.request.url.c_str());
+  curl_easy_setopt(curl, CURLOPT_URL, wireUrl(t.request.url).c_str());  // libcurl keeps a copy
   curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   // A URL can come from a site reply (the avatar picture); it must never reach local files or

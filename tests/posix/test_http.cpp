@@ -185,6 +185,22 @@ TEST_F(PosixHttp, GetOnlyWithNoBodyAndRedirectsFollowed) {
   EXPECT_EQ(body, "");
 }
 
+// Queries are built without percent-encoding: a blank or a control character in a value still
+// reaches the server, decoded back to what the client built.
+TEST_F(PosixHttp, BlanksAndControlCharactersInAQueryReachTheServer) {
+  std::string seen;
+  server.server().Get("/echo", [&](const httplib::Request& req, httplib::Response& res) {
+    seen = req.get_param_value("uid");
+    res.set_content("ok", "text/plain");
+  });
+  for (const std::string uid : {"a b", "tab\there", "new\r\nline", "plain"}) {
+    const HttpResponse r = http.get(requestFor(server.url("/echo?uid=" + uid), HttpTimeouts{}));
+    EXPECT_TRUE(r.complete) << r.error;
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(seen, uid);
+  }
+}
+
 TEST_F(PosixHttp, OnlyHttpUrlsAreFetched) {
   const std::string local = ::testing::TempDir() + "/qlm-local-file.txt";
   { std::ofstream(local) << "local secret"; }
