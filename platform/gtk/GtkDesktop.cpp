@@ -177,19 +177,25 @@ std::string glyphFor(const std::string& item) {
   return {};
 }
 
+// A text that wraps to more lines than the control holds (a long message in the alert's one-line
+// area) is set a point or two smaller rather than cut off.
 void drawText(cairo_t* cr, const std::string& text, int width, int height, bool centred,
               bool bold) {
   PangoLayout* layout = pango_cairo_create_layout(cr);
-  PangoFontDescription* font = pango_font_description_from_string(bold ? "Sans Bold 9" : "Sans 9");
-  pango_layout_set_font_description(layout, font);
-  pango_font_description_free(font);
+  PangoFontDescription* font = pango_font_description_from_string(bold ? "Sans Bold" : "Sans");
   pango_layout_set_text(layout, text.c_str(), -1);
   pango_layout_set_width(layout, std::max(1, width - 4) * PANGO_SCALE);
   pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
   pango_layout_set_alignment(layout, centred ? PANGO_ALIGN_CENTER : PANGO_ALIGN_LEFT);
   int textWidth = 0;
   int textHeight = 0;
-  pango_layout_get_pixel_size(layout, &textWidth, &textHeight);
+  for (int points = 9; points >= 7; --points) {
+    pango_font_description_set_size(font, points * PANGO_SCALE);
+    pango_layout_set_font_description(layout, font);
+    pango_layout_get_pixel_size(layout, &textWidth, &textHeight);
+    if (textHeight <= height) break;
+  }
+  pango_font_description_free(font);
   cairo_move_to(cr, 2, std::max(0, (height - textHeight) / 2));
   pango_cairo_show_layout(cr, layout);
   g_object_unref(layout);
@@ -730,11 +736,18 @@ void GtkWindowImpl::setBounds(const Rect& bounds) {
 
 void GtkWindowImpl::setState(WindowState state) {
   GtkWindow* w = GTK_WINDOW(window_);
+  GdkWindow* shown = gtk_widget_get_window(window_);
+  const GdkWindowState now = shown ? gdk_window_get_state(shown) : GdkWindowState{};
+  const WindowState was = state_;
   state_ = state;
   switch (state) {
+    // Only a change of state: deiconifying a window that is not minimised would raise it over
+    // the windows in front of it (the docked task window over an open alert).
     case WindowState::Normal:
-      gtk_window_deiconify(w);
-      gtk_window_unmaximize(w);
+      if (was == WindowState::Minimized || (now & GDK_WINDOW_STATE_ICONIFIED))
+        gtk_window_deiconify(w);
+      if (was == WindowState::Maximized || (now & GDK_WINDOW_STATE_MAXIMIZED))
+        gtk_window_unmaximize(w);
       break;
     case WindowState::Minimized:
       gtk_window_iconify(w);

@@ -97,6 +97,23 @@ TEST(GtkWindow, HiddenWindowLeavesTheScreenAndCloseRequestsGoToTheForm) {
   EXPECT_EQ(shot->litBox().right, -1);  // nothing left on the black screen
 }
 
+// Setting a window that is already normal to normal (as docking does on every task page) leaves
+// the stacking alone: a window opened in front of it, such as an alert, stays in front.
+TEST(GtkWindow, NormalStateOfANormalWindowDoesNotRaiseIt) {
+  auto back = desktop().createWindow(spec("Back", px(100, 100, 200, 120)));
+  auto front = desktop().createWindow(spec("Front", px(150, 130, 200, 120)));
+  desktop().skin().subclassWindow(*front, "msg");
+  showAndSettle(*back);
+  showAndSettle(*front);
+  back->setState(WindowState::Normal);
+  settle();
+  // (250, 200) lies in both windows, (330, 200) only in the front one, (120, 200) only in the back.
+  auto shot = shotWhen("window-stacking",
+                       [](const Shot& s) { return s.pixel(250, 200) == s.pixel(330, 200); });
+  EXPECT_EQ(shot->pixel(250, 200), shot->pixel(330, 200));
+  EXPECT_NE(shot->pixel(250, 200), shot->pixel(120, 200));
+}
+
 TEST(GtkWindow, ButtonsClickAndTheSurfaceReportsMouseMovesOutsideControls) {
   auto window = desktop().createWindow(spec("Clicks", px(100, 100, 300, 200)));
   desktop().skin().subclassWindow(*window, "mainFrame");
