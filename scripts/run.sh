@@ -196,6 +196,13 @@ shot() {
   echo "  screenshot: $shots/$1.png"
 }
 
+# Clicks the main window's point (x, y), waits for the pages and takes screenshot NAME.
+click_and_shot() {
+  xdotool mousemove $((X + $1)) $((Y + $2)) click 1
+  sleep 3
+  shot "$3"
+}
+
 echo "The tour on a virtual display ($DISPLAY):"
 client_in home
 "${client[@]}" 2>"$state/qlm.err" &
@@ -229,16 +236,21 @@ sleep 3
 shot 04-account
 
 echo "4. \"领取新任务\" in the main window opens the task hall in the task window"
-xdotool mousemove $((X + 42)) $((Y + 392)) click 1
-sleep 3
-shot 05-task-hall
+click_and_shot 42 392 05-task-hall
 
 echo "5. \"每日签到\" checks in: the site's answer in the alert, the balance refreshed"
-xdotool mousemove $((X + 100)) $((Y + 222)) click 1
-sleep 3
-shot 06-check-in
+click_and_shot 100 222 06-check-in
 
-echo "6. a notification pop-up: none yet (new-task notices arrive once the poller is built)"
+echo "6. OK closes the alert; \"我未完成的任务\" opens the member's unfinished tasks in the task window"
+# The alert opens centred on the screen; its OK button lies 144 x 84 pixels into it.
+xdotool mousemove $((640 - 147 + 144)) $((400 - 64 + 84)) click 1
+sleep 1
+click_and_shot 42 418 07-my-tasks
+
+echo "7. \"退出登录\" logs out: the login panel is back and the task window is hidden"
+click_and_shot 205 330 08-logged-out
+
+echo "8. a notification pop-up: none yet (new-task notices arrive once the poller is built)"
 
 kill "$qlm_pid" 2>/dev/null || true
 wait "$qlm_pid" 2>/dev/null || true
