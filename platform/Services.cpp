@@ -5,7 +5,11 @@ namespace {
 Services installed;
 }
 
-void install(const Services& services) { installed = services; }
-const Services& services() { return installed; }
+void install(const Services& services) {
+  installed = services;
+}
+const Services& services() {
+  return installed;
+}
 
 }  // namespace platform

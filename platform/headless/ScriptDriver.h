@@ -1,5 +1,6 @@
 // The script driver: runs a program on the headless desktop from a script of user actions and
-// clock steps, one per line, while the desktop writes the trace. The syntax is in the README (Headless runs and scripts).
+// clock steps, one per line, while the desktop writes the trace. The syntax is in the README
+// (Headless runs and scripts).
 #pragma once
 
 #include <functional>
