@@ -13,16 +13,17 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// One request in flight. The time-outs are enforced as follows:
-// - name resolution and connect: libcurl's connect time-out, which spans both phases, gets the sum
-//   of the two allowances, so neither phase is cut shorter than its own allowance;
-// - send: the request must have gone out within resolve + connect + send of the start;
+// One request in flight. Each phase has its own allowance, counted from the end of the one before:
+// - name resolution and connect: the times libcurl reports for the end of each (zero until then);
+//   libcurl's own connect time-out, the sum of the two, stays as an outer bound;
+// - send: the request must have gone out within its allowance of the connect;
 // - receive: once the request is out, the transfer fails when no byte (header or body) has arrived
 //   for the receive allowance; a slow but steady reply is never cut off.
 struct Transfer {
   explicit Transfer(const HttpRequest& r) : request(r) {}
 
   const HttpRequest& request;
+  CURL* curl = nullptr;
   HttpTimeouts timeouts;
   HttpResponse response;
   Clock::time_point started = Clock::now();
@@ -31,8 +32,33 @@ struct Transfer {
   bool tooLarge = false;
   char curlError[CURL_ERROR_SIZE] = {};
 
+  enum class Phase { Resolve, Connect, Send, Receive };
+
+  // When the phase ended, as libcurl measured it from the start; nothing while it goes on.
+  std::optional<Clock::time_point> ended(CURLINFO info) const {
+    curl_off_t micros = 0;
+    if (curl_easy_getinfo(curl, info, &micros) != CURLE_OK || micros <= 0) return std::nullopt;
+    return started + std::chrono::microseconds(micros);
+  }
+
+  Phase phase() const {
+    if (requestSent) return Phase::Receive;
+    if (ended(CURLINFO_CONNECT_TIME_T)) return Phase::Send;
+    if (ended(CURLINFO_NAMELOOKUP_TIME_T)) return Phase::Connect;
+    return Phase::Resolve;
+  }
+
   Clock::time_point deadline() const {
-    if (!requestSent) return started + timeouts.resolve + timeouts.connect + timeouts.send;
+    switch (phase()) {
+      case Phase::Resolve:
+        return started + timeouts.resolve;
+      case Phase::Connect:
+        return *ended(CURLINFO_NAMELOOKUP_TIME_T) + timeouts.connect;
+      case Phase::Send:
+        return *ended(CURLINFO_CONNECT_TIME_T) + timeouts.send;
+      case Phase::Receive:
+        break;
+    }
     return lastActivity + timeouts.receive;
   }
 };
@@ -127,7 +153,16 @@ std::string describe(CURLcode code, const Transfer& t) {
 }
 
 std::string describeTimeout(const Transfer& t) {
-  if (!t.requestSent) return "timed out while connecting or sending the request";
+  switch (t.phase()) {
+    case Transfer::Phase::Resolve:
+      return "timed out while resolving the host name";
+    case Transfer::Phase::Connect:
+      return "timed out while connecting";
+    case Transfer::Phase::Send:
+      return "timed out while sending the request";
+    case Transfer::Phase::Receive:
+      break;
+  }
   return "timed out: nothing received for " + std::to_string(t.timeouts.receive.count()) + " ms";
 }
 
@@ -172,6 +207,7 @@ HttpResponse PosixHttp::get(const HttpRequest& request) {
     t.response.error = "the HTTP client could not be created";
     return t.response;
   }
+  t.curl = easy.get();
   configure(easy.get(), t);
   curl_multi_add_handle(multi.get(), easy.get());
   const std::optional<CURLcode> result = run(multi.get(), t);

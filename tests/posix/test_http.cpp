@@ -130,13 +130,13 @@ TEST_F(PosixHttp, ConnectTimeoutEndsAHangingConnect) {
   FullListener full;
   const std::string url = "http://127.0.0.1:" + std::to_string(full.port()) + "/";
   const auto started = Clock::now();
-  const HttpResponse r = http.get(requestFor(url, HttpTimeouts{200ms, 300ms, 5s, 5s}));
+  const HttpResponse r = http.get(requestFor(url, HttpTimeouts{1s, 300ms, 5s, 5s}));
   const auto took = Clock::now() - started;
   EXPECT_FALSE(r.complete);
   EXPECT_EQ(r.status, 0);
-  EXPECT_FALSE(r.error.empty());
-  EXPECT_GE(took, 450ms);  // resolve and connect together
-  EXPECT_LT(took, 3s);     // not the send or receive allowance
+  EXPECT_NE(r.error.find("connecting"), std::string::npos) << r.error;
+  EXPECT_GE(took, 300ms);  // the connect allowance, counted from the (immediate) resolution
+  EXPECT_LT(took, 1s);     // not what is left of the resolve allowance, nor the later ones
 }
 
 TEST_F(PosixHttp, RefusedConnectionFailsAtOnce) {
