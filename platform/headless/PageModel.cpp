@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/headless/Trace.h"
+
 namespace platform::headless {
 
 namespace {
@@ -178,11 +180,28 @@ void Page::setBodyStyle(std::string_view property, std::string_view value) {
   body_->setAttribute("style", updated);
 }
 
+namespace {
+
+// Text that the parser would keep exactly as it is: no markup, no character references, nothing
+// that the input stream rewrites (CR, NUL, bytes that are not UTF-8).
+bool isPlainText(std::string_view html) {
+  return html.find_first_of(std::string_view("<&\r\0", 4)) == std::string_view::npos &&
+         isValidUtf8(html);
+}
+
+}  // namespace
+
 bool Page::setInnerHtml(std::string_view id, std::string_view html) {
   Node* element = elementById(id);
   if (!element) return false;
-  auto parsed = parse(html, true);
-  element->children = std::move(parsed->children);
+  // Most writes are a single value (a name, a balance): those skip the parser.
+  if (html.empty()) {
+    element->children.clear();
+  } else if (isPlainText(html)) {
+    setText(*element, std::string(html));
+  } else {
+    element->children = std::move(parse(html, true)->children);
+  }
   return true;
 }
 

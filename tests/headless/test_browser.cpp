@@ -79,6 +79,27 @@ TEST_F(HeadlessBrowserTest, AFragmentWrittenIntoAnElementCanBeReadAfterwards) {
             std::string::npos);
 }
 
+// Plain values skip the parser; what is read back is what the parser would have made of them.
+TEST_F(HeadlessBrowserTest, WrittenTextReadsBackAsTheParserWouldLeaveIt) {
+  open();
+  browser->navigate(page("i.htm", kStartPage));
+  const struct {
+    std::string written, read;
+  } cases[] = {
+      {"演示会员(10001)", "演示会员(10001)"},
+      {"88.50", "88.50"},
+      {"", ""},
+      {"a&amp;b &lt;i&gt;", "a&b <i>"},
+      {"line\r\nnext\rlast", "line\nnext\nlast"},
+      {"<b>bold</b> text", "bold text"},
+      {std::string("nul\0byte", 8), "nulbyte"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(write({DocumentWrite::innerHtml("note", c.written)}), 1u);
+    EXPECT_EQ(browser->elementValue("note"), c.read) << c.written;
+  }
+}
+
 TEST_F(HeadlessBrowserTest, AMissingElementFailsTheRestOfItsGroup) {
   open();
   browser->navigate(page("i.htm", kStartPage));
