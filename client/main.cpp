@@ -5,12 +5,9 @@
 #include <vector>
 
 #include "client/ClientProgram.h"
-
-#ifdef QLM_LINUX_DESKTOP
 #include "client/core/App.h"
-#include "platform/gtk/GtkDesktop.h"
+#include "platform/posix/DesktopModule.h"
 #include "platform/posix/PosixServices.h"
-#endif
 
 namespace {
 
@@ -28,8 +25,8 @@ int main(int argc, char** argv) {
   platform::headless::HeadlessCommandLine headless;
   std::string error = platform::headless::takeHeadlessArguments(arguments, headless);
   client::RunSettings settings;
-  if (error.empty())
-    error = client::takeClientArguments(arguments, executableFolder(argv[0]), settings);
+  const std::string programFolder = executableFolder(argv[0]);
+  if (error.empty()) error = client::takeClientArguments(arguments, programFolder, settings);
   if (!error.empty()) {
     std::cerr << "qlm: " << error << "\n" << client::usage();
     return 2;
@@ -44,16 +41,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (headless.headless) return client::runHeadlessClient(headless, settings, std::cerr);
-#ifdef QLM_LINUX_DESKTOP
-  if (auto desktop = platform::gtk::makeGtkDesktop()) {
-    auto services = platform::posix::installServices({.ui = desktop.get()});
-    client::App app(*desktop, settings);
-    app.Form1.get();
-    return desktop->loop().run();
+  // The screen desktop is loaded only now, so that a headless run never loads the toolkit.
+  platform::posix::LoadedDesktop screen =
+      platform::posix::openDesktopModule(programFolder + "/qlm_desktop_gtk.so");
+  if (!screen.desktop) {
+    std::cerr << "qlm: " << screen.why << "; run it with --headless\n";
+    return 2;
   }
-  std::cerr << "qlm: no display to open; run it with --headless\n";
-#else
-  std::cerr << "qlm: this build has no screen desktop; run it with --headless\n";
-#endif
-  return 2;
+  auto services = platform::posix::installServices({.ui = screen.desktop.get()});
+  client::App app(*screen.desktop, settings);
+  app.Form1.get();
+  return screen.desktop->loop().run();
 }
