@@ -5,6 +5,7 @@
 #include <httplib.h>
 #include <openssl/evp.h>
 
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -108,18 +109,24 @@ size_t collect(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
+// A GET as libcurl does it with nothing around it: the yardstick of httpGetText.
+bool bareGet(const std::string& url) {
+  std::string body;
+  CURL* curl = curl_easy_init();
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+  const bool done = curl_easy_perform(curl) == CURLE_OK;
+  curl_easy_cleanup(curl);
+  benchmark::DoNotOptimize(body);
+  return done;
+}
+
 void BM_BareCurlGet_Loopback(benchmark::State& state) {
   const std::string url = server().url();
   for (auto _ : state) {
-    std::string body;
-    CURL* curl = curl_easy_init();
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    if (curl_easy_perform(curl) != CURLE_OK) state.SkipWithError("bare GET failed");
-    curl_easy_cleanup(curl);
-    benchmark::DoNotOptimize(body);
+    if (!bareGet(url)) state.SkipWithError("bare GET failed");
   }
 }
 BENCHMARK(BM_BareCurlGet_Loopback)->UseRealTime();
@@ -133,6 +140,32 @@ void BM_HttpGetText_Loopback(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_HttpGetText_Loopback)->UseRealTime();
+
+// The two in turns, so that whatever else the machine does weighs on both alike; the ratio is
+// httpGetText's time over the bare GET's.
+void BM_HttpGetTextOverBareCurl_Loopback(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const std::string url = server().url();
+  Clock::duration bare{};
+  Clock::duration client{};
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    if (!bareGet(url)) state.SkipWithError("bare GET failed");
+    const auto middle = Clock::now();
+    if (cy::httpGetText(url).empty()) state.SkipWithError("httpGetText failed");
+    const auto end = Clock::now();
+    bare += middle - start;
+    client += end - middle;
+  }
+  const auto micros = [&](Clock::duration d) {
+    return std::chrono::duration<double, std::micro>(d).count() /
+           static_cast<double>(state.iterations());
+  };
+  state.counters["bare_us"] = micros(bare);
+  state.counters["httpGetText_us"] = micros(client);
+  state.counters["ratio"] = micros(client) / micros(bare);
+}
+BENCHMARK(BM_HttpGetTextOverBareCurl_Loopback)->UseRealTime();
 
 }  // namespace
 
