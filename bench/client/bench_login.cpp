@@ -3,6 +3,8 @@
 // against a bare text request of the same kind to the same loopback server.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include "LoopbackServer.h"
 #include "TestSupport.h"
 #include "client/core/App.h"
@@ -49,6 +51,11 @@ struct Client {
   std::unique_ptr<client::App> app;
 };
 
+std::string successReply() {
+  return cy::toGbk(
+      "success:[nickname]小明[/nickname][money]150.5[/money][dengji]3[/dengji][id]1234[/id]");
+}
+
 LoginSite& site() {
   static LoginSite instance;
   return instance;
@@ -56,8 +63,7 @@ LoginSite& site() {
 
 void BM_BareRequest(benchmark::State& state) {
   Client client(site().server.url("/"));
-  site().reply = cy::toGbk(
-      "success:[nickname]小明[/nickname][money]150.5[/money][dengji]3[/dengji][id]1234[/id]");
+  site().reply = successReply();
   client.app->state.signedQuery = "rndYzm=ABCDEF&uid=user@example.com&pass=x";
   const std::string url =
       site().server.url("/MiniPortal/gateway/checklogin.asp?") + client.app->state.signedQuery;
@@ -67,8 +73,7 @@ BENCHMARK(BM_BareRequest)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_Login(benchmark::State& state) {
   Client client(site().server.url("/"));
-  site().reply = cy::toGbk(
-      "success:[nickname]小明[/nickname][money]150.5[/money][dengji]3[/dengji][id]1234[/id]");
+  site().reply = successReply();
   for (auto _ : state) {
     client.app->Form1->login_Do();
     client.desktop->processPendingEvents();
@@ -76,6 +81,37 @@ void BM_Login(benchmark::State& state) {
   if (!client.app->state.loggedIn) state.SkipWithError("the login did not succeed");
 }
 BENCHMARK(BM_Login)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The two in turns, so that whatever else the machine does weighs on both alike: what the
+// client adds is the difference.
+void BM_LoginOverBareRequest(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  Client client(site().server.url("/"));
+  site().reply = successReply();
+  const std::string bareUrl = site().server.url("/MiniPortal/gateway/checklogin.asp?") +
+                              "rndYzm=ABCDEF&uid=user@example.com&pass=x";
+  Clock::duration bare{};
+  Clock::duration login{};
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    benchmark::DoNotOptimize(cy::httpGetText(bareUrl));
+    const auto middle = Clock::now();
+    client.app->Form1->login_Do();
+    client.desktop->processPendingEvents();
+    const auto end = Clock::now();
+    bare += middle - start;
+    login += end - middle;
+  }
+  if (!client.app->state.loggedIn) state.SkipWithError("the login did not succeed");
+  const auto micros = [&](Clock::duration d) {
+    return std::chrono::duration<double, std::micro>(d).count() /
+           static_cast<double>(state.iterations());
+  };
+  state.counters["bare_us"] = micros(bare);
+  state.counters["login_us"] = micros(login);
+  state.counters["added_us"] = micros(login) - micros(bare);
+}
+BENCHMARK(BM_LoginOverBareRequest)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
