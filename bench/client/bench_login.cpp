@@ -3,8 +3,7 @@
 // against a bare text request of the same kind to the same loopback server.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-
+#include "InTurns.h"
 #include "LoopbackServer.h"
 #include "TestSupport.h"
 #include "client/core/App.h"
@@ -41,6 +40,11 @@ struct Client {
     app->state.account = "user@example.com";
     app->state.credential = "5EBE2294ECD0E0F08EAB7690D2A6EE69";
   }
+  // One login as the member starts it, with what it leaves pending done.
+  void logIn() {
+    app->Form1->login_Do();
+    desktop->processPendingEvents();
+  }
   ~Client() {
     app.reset();
     desktop.reset();
@@ -61,12 +65,16 @@ LoginSite& site() {
   return instance;
 }
 
+// The login request as a bare text request, without the client around it.
+std::string bareLoginUrl() {
+  return site().server.url("/MiniPortal/gateway/checklogin.asp?") +
+         "rndYzm=ABCDEF&uid=user@example.com&pass=x";
+}
+
 void BM_BareRequest(benchmark::State& state) {
   Client client(site().server.url("/"));
   site().reply = successReply();
-  client.app->state.signedQuery = "rndYzm=ABCDEF&uid=user@example.com&pass=x";
-  const std::string url =
-      site().server.url("/MiniPortal/gateway/checklogin.asp?") + client.app->state.signedQuery;
+  const std::string url = bareLoginUrl();
   for (auto _ : state) benchmark::DoNotOptimize(cy::httpGetText(url));
 }
 BENCHMARK(BM_BareRequest)->UseRealTime()->Unit(benchmark::kMicrosecond);
@@ -74,10 +82,7 @@ BENCHMARK(BM_BareRequest)->UseRealTime()->Unit(benchmark::kMicrosecond);
 void BM_Login(benchmark::State& state) {
   Client client(site().server.url("/"));
   site().reply = successReply();
-  for (auto _ : state) {
-    client.app->Form1->login_Do();
-    client.desktop->processPendingEvents();
-  }
+  for (auto _ : state) client.logIn();
   if (!client.app->state.loggedIn) state.SkipWithError("the login did not succeed");
 }
 BENCHMARK(BM_Login)->UseRealTime()->Unit(benchmark::kMicrosecond);
@@ -85,31 +90,15 @@ BENCHMARK(BM_Login)->UseRealTime()->Unit(benchmark::kMicrosecond);
 // The two in turns, so that whatever else the machine does weighs on both alike: what the
 // client adds is the difference.
 void BM_LoginOverBareRequest(benchmark::State& state) {
-  using Clock = std::chrono::steady_clock;
   Client client(site().server.url("/"));
   site().reply = successReply();
-  const std::string bareUrl = site().server.url("/MiniPortal/gateway/checklogin.asp?") +
-                              "rndYzm=ABCDEF&uid=user@example.com&pass=x";
-  Clock::duration bare{};
-  Clock::duration login{};
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    benchmark::DoNotOptimize(cy::httpGetText(bareUrl));
-    const auto middle = Clock::now();
-    client.app->Form1->login_Do();
-    client.desktop->processPendingEvents();
-    const auto end = Clock::now();
-    bare += middle - start;
-    login += end - middle;
-  }
+  const std::string bareUrl = bareLoginUrl();
+  const auto times = bench_support::timeInTurns(
+      state, [&] { benchmark::DoNotOptimize(cy::httpGetText(bareUrl)); }, [&] { client.logIn(); });
   if (!client.app->state.loggedIn) state.SkipWithError("the login did not succeed");
-  const auto micros = [&](Clock::duration d) {
-    return std::chrono::duration<double, std::micro>(d).count() /
-           static_cast<double>(state.iterations());
-  };
-  state.counters["bare_us"] = micros(bare);
-  state.counters["login_us"] = micros(login);
-  state.counters["added_us"] = micros(login) - micros(bare);
+  state.counters["bare_us"] = times.firstMicros;
+  state.counters["login_us"] = times.secondMicros;
+  state.counters["added_us"] = times.secondMicros - times.firstMicros;
 }
 BENCHMARK(BM_LoginOverBareRequest)->UseRealTime()->Unit(benchmark::kMicrosecond);
 

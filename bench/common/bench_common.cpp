@@ -5,10 +5,10 @@
 #include <httplib.h>
 #include <openssl/evp.h>
 
-#include <chrono>
 #include <memory>
 #include <thread>
 
+#include "InTurns.h"
 #include "common/cy.h"
 #include "common/md5.h"
 #include "platform/posix/PosixServices.h"
@@ -144,26 +144,18 @@ BENCHMARK(BM_HttpGetText_Loopback)->UseRealTime();
 // The two in turns, so that whatever else the machine does weighs on both alike; the ratio is
 // httpGetText's time over the bare GET's.
 void BM_HttpGetTextOverBareCurl_Loopback(benchmark::State& state) {
-  using Clock = std::chrono::steady_clock;
   const std::string url = server().url();
-  Clock::duration bare{};
-  Clock::duration client{};
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    if (!bareGet(url)) state.SkipWithError("bare GET failed");
-    const auto middle = Clock::now();
-    if (cy::httpGetText(url).empty()) state.SkipWithError("httpGetText failed");
-    const auto end = Clock::now();
-    bare += middle - start;
-    client += end - middle;
-  }
-  const auto micros = [&](Clock::duration d) {
-    return std::chrono::duration<double, std::micro>(d).count() /
-           static_cast<double>(state.iterations());
-  };
-  state.counters["bare_us"] = micros(bare);
-  state.counters["httpGetText_us"] = micros(client);
-  state.counters["ratio"] = micros(client) / micros(bare);
+  const auto times = bench_support::timeInTurns(
+      state,
+      [&] {
+        if (!bareGet(url)) state.SkipWithError("bare GET failed");
+      },
+      [&] {
+        if (cy::httpGetText(url).empty()) state.SkipWithError("httpGetText failed");
+      });
+  state.counters["bare_us"] = times.firstMicros;
+  state.counters["httpGetText_us"] = times.secondMicros;
+  state.counters["ratio"] = times.secondMicros / times.firstMicros;
 }
 BENCHMARK(BM_HttpGetTextOverBareCurl_Loopback)->UseRealTime();
 

@@ -16,6 +16,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/PercentEncoding.h"
+
 namespace platform::headless {
 
 namespace fs = std::filesystem;
@@ -52,20 +54,8 @@ std::optional<int> waitFor(pid_t pid) {
   return std::nullopt;
 }
 
-std::string percentEncodePath(const std::string& path) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : path) {
-    const bool plain = std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
-    if (plain) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
+bool plainInPath(unsigned char c) {
+  return std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
 }
 
 std::string deletionDate() {
@@ -155,7 +145,7 @@ bool moveFileToTrash(const std::string& path, const std::string& trashFolder) {
   fs::create_directories(files, error);
   fs::create_directories(info, error);
   if (error) return false;
-  const std::string record = "[Trash Info]\nPath=" + percentEncodePath(source.string()) +
+  const std::string record = "[Trash Info]\nPath=" + percentEncode(source.string(), plainInPath) +
                              "\nDeletionDate=" + deletionDate() + "\n";
   const std::optional<std::string> name =
       reserveTrashName(info, source.filename().string(), record);

@@ -78,6 +78,13 @@ Node* findElement(Node& node, const auto& match) {
   return nullptr;
 }
 
+// Text that the parser would keep exactly as it is: no markup, no character references, nothing
+// that the input stream rewrites (CR, NUL, bytes that are not UTF-8).
+bool isPlainText(std::string_view html) {
+  return html.find_first_of(std::string_view("<&\r\0", 4)) == std::string_view::npos &&
+         isValidUtf8(html);
+}
+
 void setText(Node& element, std::string text) {
   element.children.clear();
   auto child = std::make_unique<Node>();
@@ -179,17 +186,6 @@ void Page::setBodyStyle(std::string_view property, std::string_view value) {
     updated += (updated.empty() ? "" : "; ") + key + ": " + text;
   body_->setAttribute("style", updated);
 }
-
-namespace {
-
-// Text that the parser would keep exactly as it is: no markup, no character references, nothing
-// that the input stream rewrites (CR, NUL, bytes that are not UTF-8).
-bool isPlainText(std::string_view html) {
-  return html.find_first_of(std::string_view("<&\r\0", 4)) == std::string_view::npos &&
-         isValidUtf8(html);
-}
-
-}  // namespace
 
 bool Page::setInnerHtml(std::string_view id, std::string_view html) {
   Node* element = elementById(id);

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "platform/PercentEncoding.h"
+
 namespace platform::posix {
 namespace {
 
@@ -14,8 +16,8 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 // One request in flight. Each phase has its own allowance, counted from the end of the one before:
-// - name resolution and connect: the times libcurl reports for the end of each (zero until then);
-//   libcurl's own connect time-out, the sum of the two, stays as an outer bound;
+// - name resolution and connect: libcurl's own connect time-out, the sum of the two, stays as an
+//   outer bound;
 // - send: the request must have gone out within its allowance of the connect;
 // - receive: once the request is out, the transfer fails when no byte (header or body) has arrived
 //   for the receive allowance; a slow but steady reply is never cut off.
@@ -34,32 +36,44 @@ struct Transfer {
 
   enum class Phase { Resolve, Connect, Send, Receive };
 
-  // When the phase ended, as libcurl measured it from the start; nothing while it goes on.
+  // The phase under way and when its allowance began: the end of the phase before, as libcurl
+  // measured it from the start (zero while that phase still goes on), or the last byte received.
+  struct Progress {
+    Phase phase;
+    Clock::time_point since;
+  };
+
+  Progress progress() const {
+    if (requestSent) return {Phase::Receive, lastActivity};
+    if (auto connected = ended(CURLINFO_CONNECT_TIME_T)) return {Phase::Send, *connected};
+    if (auto resolved = ended(CURLINFO_NAMELOOKUP_TIME_T)) return {Phase::Connect, *resolved};
+    return {Phase::Resolve, started};
+  }
+
+  Clock::time_point deadline() const {
+    const Progress now = progress();
+    return now.since + allowance(now.phase);
+  }
+
+ private:
   std::optional<Clock::time_point> ended(CURLINFO info) const {
     curl_off_t micros = 0;
     if (curl_easy_getinfo(curl, info, &micros) != CURLE_OK || micros <= 0) return std::nullopt;
     return started + std::chrono::microseconds(micros);
   }
 
-  Phase phase() const {
-    if (requestSent) return Phase::Receive;
-    if (ended(CURLINFO_CONNECT_TIME_T)) return Phase::Send;
-    if (ended(CURLINFO_NAMELOOKUP_TIME_T)) return Phase::Connect;
-    return Phase::Resolve;
-  }
-
-  Clock::time_point deadline() const {
-    switch (phase()) {
+  milliseconds allowance(Phase phase) const {
+    switch (phase) {
       case Phase::Resolve:
-        return started + timeouts.resolve;
+        return timeouts.resolve;
       case Phase::Connect:
-        return *ended(CURLINFO_NAMELOOKUP_TIME_T) + timeouts.connect;
+        return timeouts.connect;
       case Phase::Send:
-        return *ended(CURLINFO_CONNECT_TIME_T) + timeouts.send;
+        return timeouts.send;
       case Phase::Receive:
         break;
     }
-    return lastActivity + timeouts.receive;
+    return timeouts.receive;
   }
 };
 
@@ -102,25 +116,13 @@ using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
 // The client builds its queries without percent-encoding, so an account may hold a blank; libcurl
 // refuses such a URL outright. Blanks and control characters go out percent-encoded, as a browser
 // sends them; every other byte goes out as it is.
-std::string wireUrl(const std::string& url) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string wire;
-  wire.reserve(url.size());
-  for (const char c : url) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte > 0x20 && byte != 0x7F) {
-      wire += c;
-      continue;
-    }
-    wire += '%';
-    wire += kHex[byte >> 4];
-    wire += kHex[byte & 0x0F];
-  }
-  return wire;
+bool sentAsItIs(unsigned char byte) {
+  return byte > 0x20 && byte != 0x7F;
 }
 
 void configure(CURL* curl, Transfer& t) {
-  curl_easy_setopt(curl, CURLOPT_URL, wireUrl(t.request.url).c_str());  // libcurl keeps a copy
+  curl_easy_setopt(curl, CURLOPT_URL,
+                   percentEncode(t.request.url, sentAsItIs).c_str());  // libcurl keeps a copy
   curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   // A URL can come from a site reply (the avatar picture); it must never reach local files or
@@ -153,7 +155,7 @@ std::string describe(CURLcode code, const Transfer& t) {
 }
 
 std::string describeTimeout(const Transfer& t) {
-  switch (t.phase()) {
+  switch (t.progress().phase) {
     case Transfer::Phase::Resolve:
       return "timed out while resolving the host name";
     case Transfer::Phase::Connect:
